@@ -1,0 +1,38 @@
+#pragma once
+// One database engine behind a connection. The connection serialises calls; a backend is never
+// entered by two threads at once.
+
+#include "database/Params.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <functional>
+
+namespace orvex {
+
+// State of one database session: who is logged in, the company chosen for the session, the
+// package variables the session set, and the clock that stands for the server's.
+struct Session {
+    QString user;
+    Value company;
+    QHash<QString, Value> packageVariables;  // lower-case "schema.package.variable"
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual QString engine() const = 0;
+    // Runs one statement text of the library with its parameters.
+    virtual ResultSet execute(const QString& sql, const Params& params) = 0;
+    // Transactions nest: the outermost takes the write lock, inner ones are save points.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual int transactionDepth() const = 0;
+    // Whether a table or view of this (schema-qualified) name exists.
+    virtual bool hasTable(const QString& qualifiedName) = 0;
+};
+
+}  // namespace orvex

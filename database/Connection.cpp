@@ -1,0 +1,80 @@
+#include "database/Connection.h"
+
+#include "database/DatabaseError.h"
+#include "database/SqlTokenizer.h"
+#include "database/SqliteBackend.h"
+
+namespace orvex {
+
+std::unique_ptr<Connection> Connection::openSqlite(const QString& fileName, OpenMode mode) {
+    std::unique_ptr<Connection> c(new Connection());
+    c->fileName_ = fileName;
+    c->backend_ = std::make_unique<SqliteBackend>(
+        fileName,
+        mode == OpenMode::Create ? SqliteBackend::OpenMode::Create
+                                 : SqliteBackend::OpenMode::MustExist,
+        *c, c->session_);
+    return c;
+}
+
+Connection::~Connection() = default;
+
+ResultSet Connection::execute(const QString& sql, const Params& params) {
+    std::lock_guard lock(mutex_);
+    return backend_->execute(sql, params);
+}
+
+void Connection::runScript(const QString& script, const Params& params) {
+    Transaction t(*this);
+    for (const QString& statement : sql::splitScript(script)) {
+        try {
+            backend_->execute(statement, params);
+        } catch (const DatabaseError& e) {
+            throw DatabaseError(e.message() + QStringLiteral("\nin: ") + statement.left(400));
+        }
+    }
+    t.commit();
+}
+
+bool Connection::hasTable(const QString& qualifiedName) {
+    std::lock_guard lock(mutex_);
+    return backend_->hasTable(qualifiedName);
+}
+
+SqliteBackend* Connection::sqlite() { return dynamic_cast<SqliteBackend*>(backend_.get()); }
+
+Transaction::Transaction(Connection& connection)
+    : connection_(connection), lock_(connection.mutex()) {
+    connection_.backend().begin();
+}
+
+Transaction::~Transaction() {
+    if (!active_) return;
+    try {
+        connection_.backend().rollback();
+    } catch (...) {
+        // Nothing more can be done from a destructor; the engine rolls back on close.
+    }
+}
+
+void Transaction::commit() {
+    if (!active_) throw DatabaseError("Transaction already ended");
+    active_ = false;
+    try {
+        connection_.backend().commit();
+    } catch (...) {
+        try {
+            connection_.backend().rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void Transaction::rollback() {
+    if (!active_) return;
+    active_ = false;
+    connection_.backend().rollback();
+}
+
+}  // namespace orvex

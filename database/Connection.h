@@ -1,0 +1,75 @@
+#pragma once
+// A database connection shared by every thread of the library. Statements of different threads
+// never overlap: each runs under the connection's lock, and a transaction holds that lock from
+// its start to its commit or rollback.
+
+#include "database/Backend.h"
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+namespace orvex {
+
+class SqliteBackend;
+
+class Connection {
+public:
+    enum class OpenMode { MustExist, Create };
+
+    // Opens (or creates) an embedded database file.
+    static std::unique_ptr<Connection> openSqlite(const QString& fileName,
+                                                  OpenMode mode = OpenMode::MustExist);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Runs one statement of the library's dialect.
+    ResultSet execute(const QString& sql, const Params& params = {});
+    // Runs a script of statements separated by ';' (a BEGIN ... END; block is one statement),
+    // all in one transaction.
+    void runScript(const QString& script, const Params& params = {});
+
+    Session& session() { return session_; }
+    Backend& backend() { return *backend_; }
+    QString engine() const { return backend_->engine(); }
+    QString fileName() const { return fileName_; }
+    bool hasTable(const QString& qualifiedName);
+
+    // The lock that serialises statements of different threads (recursive: the thread that holds
+    // a transaction runs its statements under it).
+    std::recursive_mutex& mutex() { return mutex_; }
+
+    // The embedded engine, for the objects only it has (functions, engine tables).
+    SqliteBackend* sqlite();
+
+private:
+    Connection() = default;
+
+    std::recursive_mutex mutex_;
+    Session session_;
+    std::unique_ptr<Backend> backend_;
+    QString fileName_;
+};
+
+// A transaction on a connection; rolls back when it ends without commit (an exception, an early
+// return). Nested transactions on the same thread become save points.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+    void rollback();
+    bool active() const { return active_; }
+
+private:
+    Connection& connection_;
+    std::unique_lock<std::recursive_mutex> lock_;
+    bool active_ = true;
+};
+
+}  // namespace orvex

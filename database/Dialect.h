@@ -1,0 +1,52 @@
+#pragma once
+// The seam between the statement texts of the library (written in the suite's Oracle style:
+// schema-qualified names, sequences' NEXTVAL, SYSDATE, USER, anonymous blocks, named parameters)
+// and what one database engine runs. Callers never see engine texts.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace orvex {
+
+// One statement ready for an engine: its text with positional placeholders, and for each
+// placeholder (1-based position = index + 1) the parameter name it takes its value from.
+struct EngineStatement {
+    QString sql;
+    QStringList paramNames;  // lower case
+};
+
+// What one statement text of the library becomes on an engine.
+struct Translation {
+    std::vector<EngineStatement> statements;  // run in order; several for an anonymous block
+    bool isBlock = false;                     // an anonymous block: runs atomically
+    bool writes = false;                      // changes data (DML, sequences, blocks, DDL)
+    bool changesSchema = false;               // DDL: the engine must reload its catalogue
+};
+
+class Dialect {
+public:
+    virtual ~Dialect() = default;
+    virtual Translation translate(const QString& sql) const = 0;
+};
+
+// SQLite: the six schemas live as prefixes in one file ("orvex_pcp.lote_entrada" is the table
+// orvex_pcp__lote_entrada), package routines are functions named the same way, sequences are
+// rows of orvex_sequences, and a block becomes one SELECT per call or assignment.
+class SqliteDialect : public Dialect {
+public:
+    // isTable tells whether a physical table or view name exists; it resolves "s.t.column".
+    explicit SqliteDialect(std::function<bool(const QString&)> isTable);
+    Translation translate(const QString& sql) const override;
+
+    // The physical name of a schema-qualified object ("orvex_pcp.x" -> "orvex_pcp__x").
+    static QString physicalName(const QString& qualified);
+    static bool isSchemaName(const QString& name);
+
+private:
+    std::function<bool(const QString&)> isTable_;
+};
+
+}  // namespace orvex
