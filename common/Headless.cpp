@@ -1,0 +1,54 @@
+#include "common/Headless.h"
+
+#include <QDialog>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+namespace orvex {
+
+namespace {
+std::atomic<bool> headlessFlag{false};
+std::mutex outputMutex;
+}  // namespace
+
+bool isHeadless() { return headlessFlag.load(); }
+void setHeadless(bool headless) { headlessFlag.store(headless); }
+
+int execModal(QDialog& dialog, const QString& text, int defaultResult) {
+    if (!isHeadless()) return dialog.exec();
+    std::lock_guard lock(outputMutex);
+    const QByteArray line = (dialog.windowTitle() + QStringLiteral(": ") + text).toUtf8();
+    std::fprintf(stderr, "%s\n", line.constData());
+    std::fflush(stderr);
+    return defaultResult;
+}
+
+void writeStatusLine(const QString& text) {
+    std::lock_guard lock(outputMutex);
+    const QByteArray line = text.toUtf8();
+    std::fprintf(stdout, "%s\n", line.constData());
+    std::fflush(stdout);
+}
+
+}  // namespace orvex
+
+namespace orvex {
+
+namespace {
+std::mutex autostartMutex;
+std::optional<StationAutostart> autostartValue;
+}  // namespace
+
+void setStationAutostart(std::optional<StationAutostart> autostart) {
+    std::lock_guard lock(autostartMutex);
+    autostartValue = std::move(autostart);
+}
+
+std::optional<StationAutostart> stationAutostart() {
+    std::lock_guard lock(autostartMutex);
+    return autostartValue;
+}
+
+}  // namespace orvex

@@ -1,0 +1,38 @@
+#pragma once
+// Unattended runs (the host's --headless mode, tests): modal windows must never wait for a
+// person. Every modal window of the library goes through execModal, which in headless mode writes
+// the window's text to standard error and answers with the window's default button.
+
+#include <QString>
+
+class QDialog;
+
+namespace orvex {
+
+bool isHeadless();
+void setHeadless(bool headless);
+
+// Shows a dialog modally and returns its result; headless: writes "caption: text" to standard
+// error and returns defaultResult without showing it.
+int execModal(QDialog& dialog, const QString& text, int defaultResult);
+
+// Writes one line to standard output at once (status texts of a headless run).
+void writeStatusLine(const QString& text);
+
+}  // namespace orvex
+
+#include <optional>
+
+namespace orvex {
+
+// What the host's command line asks the station window to do once it is shown: select this line
+// and this date, and press "Iniciar".
+struct StationAutostart {
+    QString lineId;  // id_linha_producao, empty to keep the window's choice
+    QString date;    // dd/mm/yyyy, empty to keep the window's date
+    bool start = false;
+};
+void setStationAutostart(std::optional<StationAutostart> autostart);
+std::optional<StationAutostart> stationAutostart();
+
+}  // namespace orvex

@@ -1,0 +1,10 @@
+#include "common/LibraryGlobals.h"
+
+namespace orvex {
+
+LibraryGlobals& globals() {
+    static LibraryGlobals g;
+    return g;
+}
+
+}  // namespace orvex
