@@ -1,0 +1,25 @@
+#pragma once
+// Creating a station database and recognising one.
+
+#include "database/Params.h"
+
+#include <QString>
+
+namespace orvex {
+
+class Connection;
+
+// Creates the engine's own objects and every table, view, sequence and index of the suite.
+void createSchema(Connection& connection);
+
+// Loads the sample plant. Parameters: NOME_ESTACAO (this computer's station name), USUARIO
+// (the session user), DEMO_DIR (folder for the demo's output files).
+void loadDemo(Connection& connection, const Params& params);
+
+// Whether the connection's database holds the suite's tables.
+bool isStationDatabase(Connection& connection);
+
+// The text of one of the bundled scripts ("schema.sql", "demo.sql").
+QString bundledScript(const QString& name);
+
+}  // namespace orvex
