@@ -1,0 +1,178 @@
+// The data layer's contracts on a real database file: named parameters, Empty and Null, types,
+// transactions and statements of several threads.
+
+#include "tests/support/TestDatabase.h"
+
+#include "database/DatabaseError.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+using namespace orvex;
+
+namespace {
+
+class QueryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.exec("create table orvex.t (id integer primary key, n double precision, s varchar(20), "
+                "d timestamp)");
+    }
+    test::TestDatabase db;
+};
+
+TEST_F(QueryTest, NameUsedTwiceIsOneValueAndNamesIgnoreCase) {
+    Query q(db.connection());
+    q.setSql("insert into orvex.t (id, n) values (:ID, :id * 2)");
+    q.param("Id") = 7;
+    EXPECT_EQ(q.execSql(), 1);
+    EXPECT_EQ(db.scalar("select n from orvex.t where id = 7").toDouble(), 14.0);
+}
+
+TEST_F(QueryTest, MissingParameterIsAnError) {
+    Query q(db.connection(), "select * from orvex.t where id = :id");
+    EXPECT_THROW(q.open(), DatabaseError);
+}
+
+TEST_F(QueryTest, EmptyNullAndZeroStayApart) {
+    EXPECT_TRUE(Value().isEmpty());
+    EXPECT_FALSE(Value().isNull());
+    EXPECT_TRUE(Value::null().isNull());
+    EXPECT_FALSE(Value::null() == Value());
+    EXPECT_FALSE(Value(0) == Value::null());
+    EXPECT_EQ(Value().toDouble(), 0.0);
+
+    Query ins(db.connection(), "insert into orvex.t (id, n, s) values (:id, :n, :s)");
+    ins.param("id") = 1;
+    ins.param("n") = Value::null();
+    ins.param("s") = Value();
+    ins.execSql();
+    ins.param("id") = 2;
+    ins.param("n") = 0;
+    ins.param("s") = "";  // an empty text is stored as no text, as the suite's database does
+    ins.execSql();
+
+    Query q(db.connection(), "select id, n, s from orvex.t order by id");
+    q.open();
+    EXPECT_TRUE(q.field("N").isNull());
+    EXPECT_TRUE(q.field("s").isNull());
+    q.next();
+    EXPECT_FALSE(q.field("n").isVoid());
+    EXPECT_EQ(q.field("n").toDouble(), 0.0);
+    EXPECT_TRUE(q.field("s").isNull());
+}
+
+TEST_F(QueryTest, ValuesKeepTheirTypesThroughTheDatabase) {
+    const QDateTime when(QDate(2026, 12, 15), QTime(13, 45, 10));
+    Query ins(db.connection(), "insert into orvex.t (id, n, s, d) values (:id, :n, :s, :d)");
+    ins.param("id") = 1;
+    ins.param("n") = 12.5;
+    ins.param("s") = "ímpar";
+    ins.param("d") = when;
+    ins.execSql();
+
+    Query q(db.connection(), "select id, n, upper(s) s, d, trunc(d) day, 9999999999 big from orvex.t");
+    q.open();
+    EXPECT_EQ(q.field("n").type(), Value::Type::Double);
+    EXPECT_EQ(q.field("n").toDouble(), 12.5);
+    EXPECT_EQ(q.field("S").toString(), "ÍMPAR");
+    EXPECT_EQ(q.field("d").type(), Value::Type::DateTime);
+    EXPECT_EQ(q.field("d").toDateTime(), when);
+    EXPECT_EQ(q.field("day").toDateTime(), QDateTime(QDate(2026, 12, 15), QTime(0, 0)));
+    EXPECT_EQ(q.field("big").type(), Value::Type::Double);  // above 32 bits: floating point
+    EXPECT_THROW(q.field("nope"), DatabaseError);
+
+    Query byDay(db.connection(), "select count(*) c from orvex.t where trunc(d) = :day");
+    byDay.param("day") = QDate(2026, 12, 15);
+    byDay.open();
+    EXPECT_EQ(byDay.field("c").toInt(), 1);
+}
+
+TEST_F(QueryTest, MalformedNumberTextRaises) {
+    EXPECT_THROW(Value("12a").toDouble(), ConversionError);
+    EXPECT_EQ(Value(" 12,5 ").toDouble(), 12.5);
+    EXPECT_EQ(Value("000123").toInt(), 123);
+}
+
+TEST_F(QueryTest, TransactionRollsBackWhenNotCommitted) {
+    try {
+        Transaction t(db.connection());
+        db.connection().execute("insert into orvex.t (id) values (1)");
+        db.connection().execute("insert into orvex.t (id) values (1)");  // duplicate key
+        t.commit();
+    } catch (const DatabaseError&) {
+    }
+    EXPECT_EQ(db.scalar("select count(*) from orvex.t").toInt(), 0);
+}
+
+TEST_F(QueryTest, BlockIsAllOrNothing) {
+    EXPECT_THROW(db.connection().execute("begin insert into orvex.t (id) values (5); "
+                                         "insert into orvex.t (id) values (5); end;"),
+                 DatabaseError);
+    EXPECT_EQ(db.scalar("select count(*) from orvex.t").toInt(), 0);
+}
+
+TEST_F(QueryTest, ProcessKilledInsideATransactionLeavesNothing) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto c = Connection::openSqlite(db.fileName());
+        c->backend().begin();
+        c->execute("insert into orvex.t (id) values (1)");
+        c->execute("insert into orvex.orvex_session (name) values ('x')");
+        _exit(0);  // dies without commit or rollback
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    auto other = db.openAnother();
+    EXPECT_EQ(other->execute("select count(*) from orvex.t").rows[0][0].toInt(), 0);
+    EXPECT_EQ(other->execute("select count(*) from orvex.orvex_session").rows[0][0].toInt(), 0);
+}
+
+TEST_F(QueryTest, StatementsOfSeveralThreadsDoNotInterleaveATransaction) {
+    constexpr int kThreads = 4, kRows = 50;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRows; ++i) {
+                Transaction tx(db.connection());
+                Params p;
+                p["id"] = t * 1000 + i;
+                db.connection().execute("insert into orvex.t (id, n) values (:id, 1)", p);
+                // Another thread's statement between these two would see an uncommitted row
+                // of ours or break the transaction.
+                db.connection().execute("update orvex.t set n = n + 1 where id = :id", p);
+                tx.commit();
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(db.scalar("select count(*) from orvex.t where n = 2").toInt(), kThreads * kRows);
+}
+
+TEST_F(QueryTest, SequencesAreUniqueAcrossConnections) {
+    db.exec("CREATE SEQUENCE orvex.sq_test START WITH 10");
+    auto other = db.openAnother();
+    std::vector<int> seen;
+    std::mutex m;
+    auto draw = [&](Connection& c) {
+        for (int i = 0; i < 100; ++i) {
+            const int v = c.execute("select orvex.sq_test.nextval v from dual").rows[0][0].toInt();
+            std::lock_guard lock(m);
+            seen.push_back(v);
+        }
+    };
+    std::thread a([&] { draw(db.connection()); });
+    std::thread b([&] { draw(*other); });
+    a.join();
+    b.join();
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+    EXPECT_EQ(seen.front(), 10);
+    EXPECT_EQ(seen.back(), 209);
+}
+
+}  // namespace
