@@ -29,3 +29,39 @@ bool isStationDatabase(Connection& connection) {
 }
 
 }  // namespace orvex
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace orvex {
+
+bool isStationDatabaseFile(const QString& fileName, QString* why) {
+    auto fail = [why](const QString& reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    const QFileInfo info(fileName);
+    if (!info.exists()) return fail(QStringLiteral("no such file"));
+    if (!info.isFile() || !info.isReadable()) return fail(QStringLiteral("not a readable file"));
+    sqlite3* db = nullptr;
+    const QByteArray path = fileName.toUtf8();
+    const int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    struct Closer {
+        sqlite3* db;
+        ~Closer() { sqlite3_close_v2(db); }
+    } closer{db};
+    if (rc != SQLITE_OK) return fail(QStringLiteral("cannot be opened"));
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                           "('orvex__orvex_session', 'orvex_pcp__producao_automatica', "
+                           "'orvex_sequences')",
+                           -1, &st, nullptr) != SQLITE_OK)
+        return fail(QStringLiteral("not a database"));
+    const bool ok = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 3;
+    sqlite3_finalize(st);
+    return ok ? true : fail(QStringLiteral("not a station database"));
+}
+
+}  // namespace orvex

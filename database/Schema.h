@@ -23,3 +23,9 @@ bool isStationDatabase(Connection& connection);
 QString bundledScript(const QString& name);
 
 }  // namespace orvex
+
+namespace orvex {
+// Whether a file is an embedded station database, checked read-only (the file is not changed,
+// whatever it holds); false for a missing, unreadable or foreign file. `why` tells which.
+bool isStationDatabaseFile(const QString& fileName, QString* why = nullptr);
+}  // namespace orvex

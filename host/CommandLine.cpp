@@ -1,0 +1,99 @@
+#include "host/CommandLine.h"
+
+#include <QDate>
+
+#include <stdexcept>
+
+namespace orvex::host {
+
+namespace {
+
+[[noreturn]] void bad(const QString& message) { throw std::invalid_argument(message.toStdString()); }
+
+// Takes the value that follows an option.
+QString valueOf(const QStringList& args, int& i) {
+    if (i + 1 >= args.size() || args[i + 1].startsWith(QLatin1String("--")))
+        bad(QStringLiteral("option %1 needs a value").arg(args[i]));
+    return args[++i];
+}
+
+int numberOf(const QStringList& args, int& i) {
+    const QString option = args[i];
+    bool ok = false;
+    const int n = valueOf(args, i).toInt(&ok);
+    if (!ok) bad(QStringLiteral("option %1 needs a whole number").arg(option));
+    return n;
+}
+
+InitDbOptions parseInitDb(const QStringList& args) {
+    InitDbOptions o;
+    o.user = defaultUser();
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == u"--demo") o.demo = true;
+        else if (a == u"--force") o.force = true;
+        else if (a == u"--user") o.user = valueOf(args, i).toUpper();
+        else if (a.startsWith(QLatin1String("--"))) bad(QStringLiteral("unknown option %1").arg(a));
+        else if (o.file.isEmpty()) o.file = a;
+        else bad(QStringLiteral("unexpected argument %1").arg(a));
+    }
+    if (o.file.isEmpty()) bad(QStringLiteral("init-db needs a database file"));
+    return o;
+}
+
+RunOptions parseRun(const QStringList& args) {
+    RunOptions o;
+    o.user = defaultUser();
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == u"--user") o.user = valueOf(args, i).toUpper();
+        else if (a == u"--company") o.company = numberOf(args, i);
+        else if (a == u"--language") o.language = numberOf(args, i);
+        else if (a == u"--modeless") o.modeless = true;
+        else if (a == u"--headless") o.headless = true;
+        else if (a == u"--start") o.start = true;
+        else if (a == u"--line") {
+            o.line = valueOf(args, i);
+            bool ok = false;
+            o.line.toLongLong(&ok);
+            if (!ok) bad(QStringLiteral("option --line needs a line id"));
+        } else if (a == u"--date") {
+            o.date = valueOf(args, i);
+            if (!QDate::fromString(o.date, QStringLiteral("dd/MM/yyyy")).isValid())
+                bad(QStringLiteral("option --date needs a date dd/mm/yyyy"));
+        } else if (a.startsWith(QLatin1String("--"))) bad(QStringLiteral("unknown option %1").arg(a));
+        else if (o.file.isEmpty()) o.file = a;
+        else bad(QStringLiteral("unexpected argument %1").arg(a));
+    }
+    if (o.file.isEmpty()) bad(QStringLiteral("run needs a database file"));
+    if (o.user.trimmed().isEmpty()) bad(QStringLiteral("the session user is empty"));
+    return o;
+}
+
+}  // namespace
+
+QString defaultUser() {
+    const QString login = qEnvironmentVariable("USER").trimmed();
+    return login.isEmpty() ? QStringLiteral("OPERADOR") : login.toUpper();
+}
+
+QString usage() {
+    return QStringLiteral(
+        "usage: orvex-host init-db FILE [--demo] [--force] [--user NAME]\n"
+        "       orvex-host run FILE [--user NAME] [--company N] [--language N] [--modeless]\n"
+        "                           [--headless] [--line ID] [--date dd/mm/yyyy] [--start]");
+}
+
+CommandLine parseCommandLine(const QStringList& args) {
+    CommandLine c;
+    if (args.isEmpty()) bad(QStringLiteral("no command given"));
+    const QString command = args.front();
+    const QStringList rest = args.mid(1);
+    if (command == u"--help" || command == u"-h" || command == u"help") c.help = true;
+    else if (command == u"init-db") c.initDb = parseInitDb(rest);
+    else if (command == u"run") c.run = parseRun(rest);
+    else bad(QStringLiteral("unknown command %1").arg(command));
+    return c;
+}
+
+}  // namespace orvex::host

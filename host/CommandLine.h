@@ -1,0 +1,45 @@
+#pragma once
+// The host program's command line.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace orvex::host {
+
+struct InitDbOptions {
+    QString file;
+    bool demo = false;
+    bool force = false;  // replace an existing file
+    QString user;        // the demo's session user
+};
+
+struct RunOptions {
+    QString file;
+    QString user;
+    int company = 1;
+    int language = 1;
+    bool modeless = false;
+    bool headless = false;
+    QString line;
+    QString date;
+    bool start = false;
+};
+
+struct CommandLine {
+    std::optional<InitDbOptions> initDb;
+    std::optional<RunOptions> run;
+    bool help = false;
+};
+
+// Reads the arguments (without the program name); throws std::invalid_argument with a one-line
+// message on a bad command line.
+CommandLine parseCommandLine(const QStringList& args);
+
+QString usage();
+
+// The session user when none is given: the login name in upper case.
+QString defaultUser();
+
+}  // namespace orvex::host

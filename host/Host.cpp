@@ -1,0 +1,230 @@
+#include "host/Host.h"
+
+#include "common/Application.h"
+#include "common/Headless.h"
+#include "common/LibraryGlobals.h"
+#include "database/Connection.h"
+#include "database/DatabaseUtilities.h"
+#include "database/Schema.h"
+#include "host/LibraryModule.h"
+#include "station/U_ProducaoAutomatizada.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <stdexcept>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace orvex::host {
+
+namespace {
+
+void printError(const QString& message) {
+    std::fprintf(stderr, "orvex-host: %s\n", message.toLocal8Bit().constData());
+}
+
+void removeDatabaseFiles(const QString& file) {
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(file + QLatin1String(suffix));
+}
+
+// SIGINT and SIGTERM reach the event loop through a socket pair, so the handler itself does
+// nothing but write one byte.
+class SignalWatcher {
+public:
+    SignalWatcher() {
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds_) != 0) throw std::runtime_error("socketpair failed");
+        writeFd() = fds_[0];
+        notifier_ = std::make_unique<QSocketNotifier>(fds_[1], QSocketNotifier::Read);
+        struct sigaction sa = {};
+        sa.sa_handler = [](int) {
+            const char b = 1;
+            [[maybe_unused]] const ssize_t n = ::write(writeFd(), &b, 1);
+        };
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &sa, &oldInt_);
+        sigaction(SIGTERM, &sa, &oldTerm_);
+    }
+    ~SignalWatcher() {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+        notifier_.reset();
+        writeFd() = -1;
+        ::close(fds_[0]);
+        ::close(fds_[1]);
+    }
+    SignalWatcher(const SignalWatcher&) = delete;
+    SignalWatcher& operator=(const SignalWatcher&) = delete;
+
+    template <typename F>
+    void onSignal(F&& f) {
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this, f] {
+            char b;
+            [[maybe_unused]] const ssize_t n = ::read(fds_[1], &b, 1);
+            f();
+        });
+    }
+
+private:
+    static int& writeFd() {
+        static int fd = -1;
+        return fd;
+    }
+    int fds_[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> notifier_;
+    struct sigaction oldInt_ = {}, oldTerm_ = {};
+};
+
+// Stops the station as "Parar" does and closes its window; with no window, ends the event loop.
+void shutDownStation() {
+    if (TF_ProducaoAutomatizada* window = globals().F_ProducaoAutomatizada)
+        window->stopAndClose();
+    else
+        QCoreApplication::quit();
+}
+
+bool hasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+}  // namespace
+
+int initDb(const InitDbOptions& o) {
+    if (QFileInfo::exists(o.file)) {
+        if (!o.force) {
+            printError(QStringLiteral("%1 already exists (use --force to replace it)").arg(o.file));
+            return kUsage;
+        }
+        removeDatabaseFiles(o.file);
+    }
+    try {
+        auto connection = Connection::openSqlite(o.file, Connection::OpenMode::Create);
+        connection->session().user = o.user;
+        createSchema(*connection);
+        if (o.demo) {
+            const QString demoDir = QFileInfo(o.file).absolutePath();
+            Params p;
+            p[QStringLiteral("NOME_ESTACAO")] = NomeEstacao();
+            p[QStringLiteral("USUARIO")] = o.user;
+            p[QStringLiteral("DEMO_DIR")] = demoDir;
+            loadDemo(*connection, p);
+        }
+    } catch (const std::exception& e) {
+        removeDatabaseFiles(o.file);
+        printError(QStringLiteral("cannot create %1: %2").arg(o.file, QString::fromUtf8(e.what())));
+        return kFailure;
+    }
+    std::printf("created %s%s\n", o.file.toLocal8Bit().constData(), o.demo ? " with the demo plant" : "");
+    return kOk;
+}
+
+std::unique_ptr<Connection> openStationDatabase(const QString& file) {
+    QString why;
+    if (!isStationDatabaseFile(file, &why))
+        throw std::invalid_argument(QStringLiteral("%1: %2").arg(file, why).toStdString());
+    return Connection::openSqlite(file);
+}
+
+void prepareSession(Connection& connection, const RunOptions& o) {
+    connection.session().user = o.user;
+    Params company;
+    company[QStringLiteral("empresa")] = o.company;
+    connection.execute(QStringLiteral("BEGIN ORVEX.PKG_ORVEX.SET_EMPRESA(:empresa); END;"), company);
+
+    const QList<QPair<QString, QString>> settings = {
+        {QStringLiteral("LANGUAGE"), QString::number(o.language)},
+        {QStringLiteral("DEFAULT COMPANY"), QString::number(o.company)},
+        {QStringLiteral("USER NAME"), o.user},
+        {QStringLiteral("PATH"), QFileInfo(connection.fileName()).absoluteFilePath()}};
+    Transaction t(connection);
+    connection.execute(QStringLiteral("delete orvex.orvex_session where name like '*BDE*%'"));
+    int order = 0;
+    for (const auto& [name, value] : settings) {
+        Params p;
+        p[QStringLiteral("name")] = QStringLiteral("*BDE*") + name;
+        p[QStringLiteral("value")] = value;
+        p[QStringLiteral("n")] = ++order;
+        connection.execute(QStringLiteral("insert into orvex.orvex_session (name, c_value, n_value) "
+                                          "values (:name, :value, :n)"),
+                           p);
+    }
+    t.commit();
+}
+
+int run(const RunOptions& o) {
+    std::unique_ptr<Connection> connection;
+    try {
+        connection = openStationDatabase(o.file);
+        prepareSession(*connection, o);
+    } catch (const std::invalid_argument& e) {
+        printError(QString::fromUtf8(e.what()));
+        return kUsage;
+    } catch (const std::exception& e) {
+        printError(QStringLiteral("%1: %2").arg(o.file, QString::fromUtf8(e.what())));
+        return kUsage;
+    }
+    if (!o.line.isEmpty() || !o.date.isEmpty() || o.start)
+        setStationAutostart(StationAutostart{o.line, o.date, o.start});
+
+    SignalWatcher watcher;
+    watcher.onSignal(shutDownStation);
+    try {
+        LibraryModule library;
+        library.DBSync(connection.get());
+        // From here a SIGTERM stops the station cleanly; unattended callers wait for this line.
+        if (isHeadless()) printError(QStringLiteral("station library ready"));
+        library.Ex_F_ProducaoAutomatizada(!o.modeless);
+        if (o.modeless) {
+            QPointer<TF_ProducaoAutomatizada> window = globals().F_ProducaoAutomatizada;
+            if (window) {
+                QObject::connect(window, &QObject::destroyed, qApp, &QCoreApplication::quit);
+                QCoreApplication::exec();
+            }
+        }
+        library.LibExit();
+    } catch (const std::exception& e) {
+        printError(QString::fromUtf8(e.what()));
+        return kFailure;
+    }
+    return kOk;
+}
+
+int main(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
+    CommandLine cl;
+    try {
+        cl = parseCommandLine(args);
+    } catch (const std::invalid_argument& e) {
+        printError(QString::fromUtf8(e.what()));
+        std::fprintf(stderr, "%s\n", usage().toLocal8Bit().constData());
+        return kUsage;
+    }
+    if (cl.help) {
+        std::printf("%s\n", usage().toLocal8Bit().constData());
+        return kOk;
+    }
+    if (cl.initDb) return initDb(*cl.initDb);
+
+    RunOptions o = *cl.run;
+    if (!o.headless && !hasDisplay()) {
+        printError(QStringLiteral("no display: running headless"));
+        o.headless = true;
+    }
+    if (o.headless) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        setHeadless(true);
+    }
+    Application app(argc, argv);
+    return run(o);
+}
+
+}  // namespace orvex::host
