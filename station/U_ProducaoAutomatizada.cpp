@@ -1,24 +1,690 @@
 #include "station/U_ProducaoAutomatizada.h"
 
+#include "common/Application.h"
+#include "common/Formats.h"
+#include "common/Headless.h"
 #include "common/LibraryGlobals.h"
+#include "database/DatabaseUtilities.h"
+#include "dialogs/U_Preview.h"
+#include "station/ModeloProducao.h"
+#include "station/TabelaErros.h"
+#include "station/TextoEstacao.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <QStyle>
+#include <QTableView>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace orvex {
+
+namespace {
+
+const QString kIniciar = QStringLiteral("Iniciar");
+const QString kParar = QStringLiteral("Parar");
+const QString kParado = QStringLiteral("Parado");
+constexpr int kIntervaloReinicio = 1500000;  // 25 minutes
+constexpr int kLarguraGradeBase = 11;        // pixel height of the grid's design font
+
+// Colours are kept as the numbers the plant's settings use: 0x00BBGGRR.
+QColor corDoSistema(int numero) {
+    return QColor(numero & 0xFF, (numero >> 8) & 0xFF, (numero >> 16) & 0xFF);
+}
+const QColor kVerde = corDoSistema(0x008000);
+const QColor kCinzaMedio = corDoSistema(0xA4A0A0);
+const QColor kVermelhoParar = corDoSistema(204);
+const QColor kCorErrosGerais = corDoSistema(7697919);
+const QColor kCorCaixaUtilizada = corDoSistema(8454143);
+
+QFont fonteDePixels(const QWidget* base, int pixels, bool negrito = false) {
+    QFont fonte = base->font();
+    fonte.setPixelSize(pixels);
+    fonte.setBold(negrito);
+    return fonte;
+}
+
+void pintaFundo(QWidget* widget, const QColor& cor) {
+    QPalette paleta = widget->palette();
+    paleta.setColor(QPalette::Window, cor);
+    widget->setPalette(paleta);
+    widget->setAutoFillBackground(true);
+}
+
+QFrame* amostraDeCor(QWidget* parent, const QString& nome, const QColor& cor) {
+    auto* amostra = new QFrame(parent);
+    amostra->setObjectName(nome);
+    amostra->setFixedSize(12, 12);
+    amostra->setFrameShape(QFrame::Box);
+    pintaFundo(amostra, cor);
+    return amostra;
+}
+
+QLabel* rotulo(QWidget* parent, const QString& nome, const QString& texto, const QFont& fonte) {
+    auto* label = new QLabel(texto, parent);
+    label->setObjectName(nome);
+    label->setFont(fonte);
+    return label;
+}
+
+// 8-bit texts of the conveyors and scales are Windows-1252.
+QString textoDe8Bits(const QByteArray& dados) {
+    QStringDecoder decoder("windows-1252");
+    if (!decoder.isValid()) return QString::fromLatin1(dados);
+    return decoder.decode(dados);
+}
+
+}  // namespace
 
 TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("F_ProducaoAutomatizada"));
     setWindowTitle(QStringLiteral("Produção Automática - Conexão Balança/Leitor Serial"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+    QFont fonte(QStringLiteral("Tahoma"));
+    fonte.setPixelSize(13);
+    setFont(fonte);
+    resize(1137, 568);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    montaPainelSuperior();
+    layout->addWidget(Panel1);
+    auto* centro = new QHBoxLayout;
+    montaGrade();
+    centro->addWidget(cxGrid1, 1);
+    centro->addWidget(montaPainelDireito());
+    layout->addLayout(centro, 1);
+    layout->addWidget(montaLegenda());
+    montaControlesOcultos();
+    layout->addWidget(mmMonitorar->parentWidget());
+
+    TimerThread = new QTimer(this);
+    TimerThread->setObjectName(QStringLiteral("TimerThread"));
+    TimerThread->setInterval(kIntervaloReinicio);
+    conectaEventos();
+
+    for (Query* consulta : {&Q_Empresa, &Q_ValidaTodasLinhasAplipack, &Q_Parametros,
+                            &Q_ParametrosProducao, &Q_Processo, &MainTable})
+        consulta->clearSql();
+    Q_Empresa.setSql(sql::Q_Empresa);
+    Q_ValidaTodasLinhasAplipack.setSql(sql::Q_ValidaTodasLinhasAplipack);
+    Q_Parametros.setSql(sql::Q_Parametros);
+    Q_ParametrosProducao.setSql(sql::Q_ParametrosProducao);
+    Q_Processo.setSql(sql::Q_Processo);
+    MainTable.setSql(sql::MainTable);
+    TConsultasLeitura::preparaModelos(modelos_);
 }
 
 TF_ProducaoAutomatizada::~TF_ProducaoAutomatizada() {
+    // Normally every thread has ended before the window goes (closing waits for them); a window
+    // deleted outright still stops and joins its threads before its fields disappear.
+    TimerThread->stop();
+    for (auto& thread : threads_) thread->SolicitaTermino();
+    for (auto& thread : threads_) {
+        thread->wait();
+        thread->FechaDispositivos();
+    }
+    esqueceThreadAtual();
+    threads_.clear();
     if (globals().F_ProducaoAutomatizada == this) globals().F_ProducaoAutomatizada = nullptr;
 }
+
+// ---- layout ----
+
+void TF_ProducaoAutomatizada::montaPainelSuperior() {
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setMinimumHeight(114);
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    const QFont fonte20 = fonteDePixels(this, 20);
+
+    DBLookupComboBox1 = new QComboBox(Panel1);
+    DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
+    DBLookupComboBox1->setFont(fonte20);
+    DBLookupComboBox1->setMinimumWidth(340);
+    cxDateEdit1 = new QDateEdit(Panel1);
+    cxDateEdit1->setObjectName(QStringLiteral("cxDateEdit1"));
+    cxDateEdit1->setFont(fonte20);
+    cxDateEdit1->setCalendarPopup(true);
+    cxDateEdit1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    // The editor's lowest date stands for "no date": it shows blank.
+    cxDateEdit1->setMinimumDate(QDate(1899, 12, 30));
+    cxDateEdit1->setSpecialValueText(QStringLiteral(" "));
+    cxDateEdit1->setMinimumWidth(170);
+    edtestacao = new QLineEdit(Panel1);
+    edtestacao->setObjectName(QStringLiteral("edtestacao"));
+    edtestacao->setReadOnly(true);
+    edtestacao->setFont(fonte20);
+    edtprogresso = new QLineEdit(kParado, Panel1);
+    edtprogresso->setObjectName(QStringLiteral("edtprogresso"));
+    edtprogresso->setReadOnly(true);
+    edtprogresso->setFocusPolicy(Qt::NoFocus);
+    edtprogresso->setFont(fonteDePixels(this, 32, true));
+
+    pnInicio = new QFrame(Panel1);
+    pnInicio->setObjectName(QStringLiteral("pnInicio"));
+    pnInicio->setMinimumSize(170, 90);
+    btnInicio = new QPushButton(kIniciar, pnInicio);
+    btnInicio->setObjectName(QStringLiteral("btnInicio"));
+    btnInicio->setFlat(true);
+    btnInicio->setAutoDefault(false);
+    btnInicio->setFont(fonteDePixels(this, 20, true));
+    btnInicio->setStyleSheet(QStringLiteral("color: white;"));
+    btnInicio->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* botaoLayout = new QVBoxLayout(pnInicio);
+    botaoLayout->setContentsMargins(2, 2, 2, 2);
+    botaoLayout->addWidget(btnInicio);
+    pintaPainelInicio(kVerde);
+
+    auto* campos = new QHBoxLayout;
+    campos->addWidget(
+        rotulo(Panel1, QStringLiteral("Label1"), QStringLiteral("Linha de Produção"), fonte20));
+    campos->addWidget(DBLookupComboBox1, 3);
+    campos->addSpacing(12);
+    campos->addWidget(
+        rotulo(Panel1, QStringLiteral("Label2"), QStringLiteral("Data de Produção"), fonte20));
+    campos->addWidget(cxDateEdit1);
+    campos->addSpacing(12);
+    campos->addWidget(
+        rotulo(Panel1, QStringLiteral("Label3"), QStringLiteral("Estação de Trabalho"), fonte20));
+    campos->addWidget(edtestacao, 2);
+    auto* esquerda = new QVBoxLayout;
+    esquerda->addLayout(campos);
+    esquerda->addWidget(edtprogresso);
+    auto* painel = new QHBoxLayout(Panel1);
+    painel->addLayout(esquerda, 1);
+    painel->addWidget(pnInicio);
+}
+
+QWidget* TF_ProducaoAutomatizada::montaPainelDireito() {
+    auto* Panel2 = new QFrame(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    btnatualizar = new QToolButton(Panel2);
+    btnatualizar->setObjectName(QStringLiteral("btnatualizar"));
+    btnatualizar->setToolTip(QStringLiteral("Atualiza Informações"));
+    btnatualizar->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    btnatualizar->setIconSize(QSize(28, 28));
+    btnTabelaErros = new QToolButton(Panel2);
+    btnTabelaErros->setObjectName(QStringLiteral("btnTabelaErros"));
+    btnTabelaErros->setToolTip(QStringLiteral("Tabela de Erros PLC/ERP"));
+    btnTabelaErros->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    btnTabelaErros->setIconSize(QSize(28, 28));
+    auto* layout = new QVBoxLayout(Panel2);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(btnatualizar);
+    layout->addWidget(btnTabelaErros);
+    layout->addStretch();
+    return Panel2;
+}
+
+void TF_ProducaoAutomatizada::montaGrade() {
+    cxGrid1 = new QTableView(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    modelo_ = new TModeloProducao(this);
+    modelo_->setCores(kCorErrosGerais, kCorCaixaUtilizada);
+    cxGrid1->setModel(modelo_);
+    cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxGrid1->setSelectionMode(QAbstractItemView::NoSelection);
+    cxGrid1->setFocusPolicy(Qt::NoFocus);
+    cxGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cxGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cxGrid1->setWordWrap(true);
+    cxGrid1->verticalHeader()->hide();
+    cxGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    const int pixels = 17;
+    cxGrid1->setFont(fonteDePixels(this, pixels));
+    cxGrid1->horizontalHeader()->setFont(fonteDePixels(this, pixels, true));
+    QHeaderView* cabecalho = cxGrid1->horizontalHeader();
+    const auto& colunas = TModeloProducao::colunas();
+    for (int c = 0; c < static_cast<int>(colunas.size()); ++c)
+        cabecalho->resizeSection(c, colunas[c].largura * pixels / kLarguraGradeBase);
+    cabecalho->setStretchLastSection(true);
+}
+
+QWidget* TF_ProducaoAutomatizada::montaLegenda() {
+    auto* pnLegenda = new QFrame(this);
+    pnLegenda->setObjectName(QStringLiteral("pnLegenda"));
+    pnLegenda->setMinimumHeight(21);
+    const QFont normal = fonteDePixels(this, 15);
+    const QFont negrito = fonteDePixels(this, 15, true);
+    pnERROR_9999 = amostraDeCor(pnLegenda, QStringLiteral("pnERROR_9999"), kCorErrosGerais);
+    pnERROR_0005 = amostraDeCor(pnLegenda, QStringLiteral("pnERROR_0005"), kCorCaixaUtilizada);
+    cbReiniciaThread =
+        new QCheckBox(QStringLiteral("Reiniciar Processo Automaticamente"), pnLegenda);
+    cbReiniciaThread->setObjectName(QStringLiteral("cbReiniciaThread"));
+    cbReiniciaThread->hide();
+
+    auto* layout = new QHBoxLayout(pnLegenda);
+    layout->setContentsMargins(6, 2, 6, 2);
+    layout->addWidget(rotulo(pnLegenda, QStringLiteral("lblTituloLegenda"),
+                             QStringLiteral("Legendas:"), negrito));
+    layout->addWidget(pnERROR_9999);
+    layout->addWidget(
+        rotulo(pnLegenda, QStringLiteral("lbERROR_9999"), QStringLiteral("Erros gerais"), normal));
+    layout->addSpacing(16);
+    layout->addWidget(pnERROR_0005);
+    layout->addWidget(rotulo(pnLegenda, QStringLiteral("lbERROR_0005"),
+                             QStringLiteral("Caixa já utilizada"), normal));
+    layout->addSpacing(32);
+    layout->addWidget(
+        rotulo(pnLegenda, QStringLiteral("lblTituloAtalho"), QStringLiteral("F10"), negrito));
+    layout->addWidget(rotulo(pnLegenda, QStringLiteral("Label4"),
+                             QStringLiteral("- Parar Automação Asuan"), normal));
+    layout->addStretch();
+    layout->addWidget(cbReiniciaThread);
+    return pnLegenda;
+}
+
+void TF_ProducaoAutomatizada::montaControlesOcultos() {
+    auto* pnlLog = new QFrame(this);
+    pnlLog->setObjectName(QStringLiteral("pnlLog"));
+    pnlLog->setFixedHeight(83);
+    mmMonitorar = new QPlainTextEdit(QStringLiteral("mmMonitorar"), pnlLog);
+    mmMonitorar->setObjectName(QStringLiteral("mmMonitorar"));
+    mmMonitorar->hide();
+    // Its only content is hidden: the panel would be an empty band.
+    pnlLog->hide();
+
+    auto* Button2 = new QPushButton(QStringLiteral("Button2"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setAutoDefault(false);
+    Button2->hide();
+    connect(Button2, &QPushButton::clicked, this, [this, Button2] {
+        const QString host = linhaAtual(QStringLiteral("host_automatizacao")).toString();
+        const bool aberta = PortIsOpen(9095, host.isEmpty() ? QStringLiteral("127.0.0.1") : host);
+        Button2->setText(aberta ? QStringLiteral("OPEN") : QStringLiteral("NOT OPEN"));
+    });
+}
+
+void TF_ProducaoAutomatizada::conectaEventos() {
+    connect(btnInicio, &QPushButton::clicked, this, [this] { btnInicioClick(); });
+    connect(btnatualizar, &QToolButton::clicked, this,
+            [this] { chamaComTratamento([this] { btnatualizarClick(); }); });
+    connect(btnTabelaErros, &QToolButton::clicked, this, [this] { btnTabelaErrosClick(); });
+    connect(TimerThread, &QTimer::timeout, this, [this] { TimerThreadTimer(); });
+    connect(edtprogresso, &QLineEdit::textChanged, this,
+            [this](const QString& texto) { mudouStatus(texto); });
+    connect(DBLookupComboBox1, &QComboBox::currentIndexChanged, this,
+            [this] { chamaComTratamento([this] { Q_EmpresaAfterScroll(); }); });
+    connect(DBLookupComboBox1, &QComboBox::activated, this, [this] { HabilitaBotaoInicio(); });
+    connect(cxDateEdit1, &QDateEdit::dateChanged, this, [this] { HabilitaBotaoInicio(); });
+}
+
+void TF_ProducaoAutomatizada::chamaComTratamento(const std::function<void()>& operacao) {
+    try {
+        operacao();
+    } catch (const std::exception& e) {
+        handleApplicationException(this, e);
+    }
+}
+
+// ---- showing ----
 
 void TF_ProducaoAutomatizada::showModeless() {
     setAttribute(Qt::WA_DeleteOnClose);
     showMaximized();
 }
 
-void TF_ProducaoAutomatizada::stopAndClose() { close(); }
+void TF_ProducaoAutomatizada::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (mostrada_) return;
+    mostrada_ = true;
+    FormShowSeguro();
+}
+
+void TF_ProducaoAutomatizada::FormShowSeguro() {
+    chamaComTratamento([this] { FormShow(); });
+    if (stationAutostart()) QTimer::singleShot(0, this, [this] { aplicaInicioAutomatico(); });
+}
+
+void TF_ProducaoAutomatizada::FormShow() {
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    Q_ValidaTodasLinhasAplipack.open();
+    Q_Empresa.open();
+    {
+        const QSignalBlocker bloqueio(DBLookupComboBox1);
+        DBLookupComboBox1->clear();
+        for (int linha = 0; linha < Q_Empresa.recordCount(); ++linha)
+            DBLookupComboBox1->addItem(
+                Q_Empresa.fieldAt(linha, QStringLiteral("DESCRICAO")).toString(),
+                Q_Empresa.fieldAt(linha, QStringLiteral("ID_LINHA_PRODUCAO")).toDouble());
+        DBLookupComboBox1->setCurrentIndex(Q_Empresa.isEmpty() ? -1 : 0);
+    }
+    Q_EmpresaAfterScroll();
+    const bool asuan =
+        linhaAtual(QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")).toString() == u"Asuan";
+    setWindowTitle(asuan ? QStringLiteral("Produção Automática - Asuan")
+                         : QStringLiteral("Produção Automática - Conexão Balança/Leitor Serial"));
+    HabilitaBotaoInicio();
+    cxDateEdit1->setDate(DataHoraServidor().date());
+    edtestacao->setText(NomeEstacao());
+    HabilitaBotaoInicio();
+    const Value empresa = linhaAtual(QStringLiteral("CODIGO_EMPRESA"));
+    Q_Parametros.param(QStringLiteral("codigo_empresa")) = empresa;
+    Q_Parametros.open();
+    Q_ParametrosProducao.param(QStringLiteral("NOME_ESTACAO")) = NomeEstacao();
+    Q_ParametrosProducao.param(QStringLiteral("CODIGO_EMPRESA")) = empresa;
+    Q_ParametrosProducao.open();
+    edtprogresso->setText(QStringLiteral("Aguardando iniciar o processo..."));
+    TimerThread->stop();
+    codControleConexao = 10;
+}
+
+// The host's unattended mode: select the line and date it was given and press "Iniciar".
+void TF_ProducaoAutomatizada::aplicaInicioAutomatico() {
+    const std::optional<StationAutostart> pedido = stationAutostart();
+    if (!pedido) return;
+    setStationAutostart(std::nullopt);
+    if (!pedido->lineId.isEmpty()) {
+        const int indice = DBLookupComboBox1->findData(pedido->lineId.toDouble());
+        if (indice < 0) {
+            writeStatusLine(QStringLiteral("Linha de produção não encontrada: ") + pedido->lineId);
+            return;
+        }
+        DBLookupComboBox1->setCurrentIndex(indice);
+    }
+    if (!pedido->date.isEmpty()) {
+        const QDate data = QDate::fromString(pedido->date, QStringLiteral("dd/MM/yyyy"));
+        if (!data.isValid()) {
+            writeStatusLine(QStringLiteral("Data de produção inválida: ") + pedido->date);
+            return;
+        }
+        cxDateEdit1->setDate(data);
+    }
+    HabilitaBotaoInicio();
+    if (pedido->start && pnInicio->isEnabled() && !emExecucao()) btnInicioClick();
+}
+
+// ---- line, date and start panel ----
+
+Value TF_ProducaoAutomatizada::linhaAtual(const QString& coluna) const {
+    const int linha = DBLookupComboBox1->currentIndex();
+    if (linha < 0 || linha >= Q_Empresa.recordCount()) return Value::null();
+    return Q_Empresa.fieldAt(linha, coluna);
+}
+
+double TF_ProducaoAutomatizada::linhaSelecionada() const {
+    return linhaAtual(QStringLiteral("ID_LINHA_PRODUCAO")).toDouble();
+}
+
+QString TF_ProducaoAutomatizada::textoStatus() const {
+    return edtprogresso->text();
+}
+
+void TF_ProducaoAutomatizada::Q_EmpresaAfterScroll() {
+    HabilitaBotaoInicio();
+    Q_Processo.close();
+    Q_Processo.param(QStringLiteral("ID_LINHA_PRODUCAO")) = linhaSelecionada();
+    Q_Processo.open();
+}
+
+bool TF_ProducaoAutomatizada::emExecucao() const {
+    return btnInicio->text() == kParar;
+}
+
+void TF_ProducaoAutomatizada::pintaPainelInicio(const QColor& cor) {
+    pintaFundo(pnInicio, cor);
+}
+
+void TF_ProducaoAutomatizada::HabilitaBotaoInicio() {
+    const bool completo = !edtestacao->text().isEmpty() &&
+                          !DBLookupComboBox1->currentText().isEmpty() &&
+                          !cxDateEdit1->text().trimmed().isEmpty();
+    if (!completo) {
+        pintaPainelInicio(kCinzaMedio);
+        pnInicio->setEnabled(false);
+    } else if (emExecucao()) {
+        pintaPainelInicio(kVermelhoParar);
+    } else {
+        pintaPainelInicio(kVerde);
+        pnInicio->setEnabled(true);
+    }
+}
+
+void TF_ProducaoAutomatizada::mudouStatus(const QString& texto) {
+    QPalette paleta = edtprogresso->palette();
+    paleta.setColor(QPalette::Text, texto == kParado ? Qt::red : Qt::black);
+    edtprogresso->setPalette(paleta);
+    if (isHeadless()) writeStatusLine(texto);
+}
+
+// ---- start and stop ----
+
+void TF_ProducaoAutomatizada::btnInicioClick() {
+    if (emExecucao()) {
+        vReiniciaThread = false;
+        ControlaAutomacao(0);
+        return;
+    }
+    if (CriaThreadLeitura()) ControlaAutomacao(1);
+}
+
+bool TF_ProducaoAutomatizada::CriaThreadLeitura() {
+    try {
+        Value rendimento = ValorConfiguracao(QStringLiteral("utiliza_rendimento"));
+        auto thread = std::make_unique<TThreadLeitura>(
+            *this, edtprogresso, fabricaCanal_ ? fabricaCanal_() : nullptr,
+            fabricaProcesso_ ? fabricaProcesso_() : nullptr);
+        thread->utiliza_rendimento = rendimento.isVoid() ? Value(0) : rendimento;
+        TThreadLeitura* criada = thread.get();
+        connect(
+            criada, &QThread::finished, this, [this, criada] { ExecutarDepoisThread(criada); },
+            Qt::QueuedConnection);
+        threads_.push_back(std::move(thread));
+        threadAtual_ = criada;
+        globals().ThreadLeitura = criada;
+        return true;
+    } catch (const AbortoSilencioso&) {
+        return false;
+    } catch (const std::exception& e) {
+        handleApplicationException(this, e);
+        return false;
+    }
+}
+
+void TF_ProducaoAutomatizada::ControlaAutomacao(int iniciar) {
+    if (iniciar == 1) {
+        vErroThread = false;
+        vReiniciaThread = cbReiniciaThread->isChecked();
+        edtprogresso->setText(QStringLiteral("Aguardando a pesagem..."));
+        btnInicio->setText(kParar);
+        pintaPainelInicio(kVermelhoParar);
+        TimerThread->start();
+        if (TThreadLeitura* thread = threadAtual_) {
+            thread->LimpaVariaveis();
+            thread->idioma = 0;
+            if (!thread->isRunning() && !thread->isFinished()) thread->start();
+        }
+        DBLookupComboBox1->setEnabled(false);
+        cxDateEdit1->setEnabled(false);
+        return;
+    }
+    edtprogresso->setText(kParado);
+    btnInicio->setText(kIniciar);
+    pintaPainelInicio(kVerde);
+    TimerThread->stop();
+    if (TThreadLeitura* thread = threadAtual_) {
+        if (thread->vEsteira == u"Asuan") thread->canal().EscreveItemOPC(98, QStringLiteral("0"));
+        if (!thread->Terminated()) {
+            thread->DesconectarThread();
+            thread->SolicitaTermino();
+        }
+    }
+    DBLookupComboBox1->setEnabled(true);
+    cxDateEdit1->setEnabled(true);
+}
+
+void TF_ProducaoAutomatizada::TimerThreadTimer() {
+    btnInicioClick();
+    btnInicioClick();
+}
+
+void TF_ProducaoAutomatizada::setIntervaloReinicio(int ms) {
+    TimerThread->setInterval(ms);
+}
+
+void TF_ProducaoAutomatizada::FormKeyDown(int key) {
+    if (key == Qt::Key_F10 && pnInicio->isEnabled()) btnInicioClick();
+}
+
+void TF_ProducaoAutomatizada::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F10) {
+        FormKeyDown(event->key());
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// ---- end of a run ----
+
+// Runs on this thread once a reading thread's run has returned. A thread that a restart has
+// already replaced only closes its devices and goes: the window's state belongs to the new one.
+void TF_ProducaoAutomatizada::ExecutarDepoisThread(TThreadLeitura* thread) {
+    thread->FechaDispositivos();
+    const bool atual = thread == threadAtual_;
+    if (atual) {
+        edtprogresso->setText(kParado);
+        if (thread->TerminouComErro()) {
+            vErroThread = true;
+            vReiniciaThread = cbReiniciaThread->isChecked();
+        }
+        if (vErroThread) ControlaAutomacao(0);
+        esqueceThreadAtual();
+    }
+    liberaThread(thread);
+    if (fechando_) {
+        if (threads_.empty()) close();
+        return;
+    }
+    if (atual && vReiniciaThread && !emExecucao() && pnInicio->isEnabled()) btnInicioClick();
+}
+
+void TF_ProducaoAutomatizada::liberaThread(TThreadLeitura* thread) {
+    const auto it = std::find_if(threads_.begin(), threads_.end(),
+                                 [thread](const auto& t) { return t.get() == thread; });
+    if (it == threads_.end()) return;
+    (*it)->wait();
+    threads_.erase(it);
+    if (threads_.empty()) emit execucoesEncerradas();
+}
+
+void TF_ProducaoAutomatizada::esqueceThreadAtual() {
+    TThreadLeitura* esperado = threadAtual_;
+    if (esperado) globals().ThreadLeitura.compare_exchange_strong(esperado, nullptr);
+    threadAtual_ = nullptr;
+}
+
+// ---- closing ----
+
+// The operator cannot close a running station. Any other close asks the threads to end and
+// waits for their end-of-run handlers before the window goes, since an ending thread still uses
+// the window.
+bool TF_ProducaoAutomatizada::permiteFechar(bool pedidoDoOperador) {
+    if (pedidoDoOperador && emExecucao()) return false;
+    TimerThread->stop();
+    if (threadAtual_ && !threadAtual_->Terminated()) threadAtual_->SolicitaTermino();
+    esqueceThreadAtual();
+    if (threads_.empty()) return true;
+    fechando_ = true;
+    for (auto& thread : threads_) thread->SolicitaTermino();
+    return false;
+}
+
+void TF_ProducaoAutomatizada::closeEvent(QCloseEvent* event) {
+    if (!permiteFechar(event->spontaneous())) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TF_ProducaoAutomatizada::reject() {
+    if (!permiteFechar(true)) return;
+    QDialog::reject();
+}
+
+void TF_ProducaoAutomatizada::stopAndClose(int limiteMs) {
+    if (emExecucao()) btnInicioClick();
+    if (!threads_.empty()) {
+        QEventLoop espera;
+        connect(this, &TF_ProducaoAutomatizada::execucoesEncerradas, &espera, &QEventLoop::quit);
+        QTimer::singleShot(limiteMs, &espera, &QEventLoop::quit);
+        espera.exec();
+    }
+    close();
+}
+
+// ---- grid and error table ----
+
+void TF_ProducaoAutomatizada::btnatualizarClick() {
+    MainTable.close();
+    MainTable.param(QStringLiteral("data_criacao")) = cxDateEdit1->date();
+    MainTable.param(QStringLiteral("id_linha_producao")) = linhaSelecionada();
+    MainTable.open();
+    modelo_->carrega(MainTable);
+}
+
+void TF_ProducaoAutomatizada::ppRListErrorBeforePrint() {
+    if (ppImage2Tag != 0) return;
+    ppImage2Tag = 1;
+    ppImage2 = LogotipoEmpresa();
+}
+
+void TF_ProducaoAutomatizada::btnTabelaErrosClick() {
+    TF_Preview preview(this);
+    chamaComTratamento([this, &preview] {
+        ppRListErrorBeforePrint();
+        const std::unique_ptr<TTabularReport> relatorio =
+            RelatorioTabelaErros(ListaErros(), ppImage2);
+        preview.setReport(relatorio.get());
+        preview.showPreview();
+    });
+}
+
+bool TF_ProducaoAutomatizada::PortIsOpen(int port, const QString& address) {
+    QTcpSocket socket;
+    socket.connectToHost(address, static_cast<quint16>(port));
+    const bool aberta = socket.waitForConnected(200);
+    socket.abort();
+    return aberta;
+}
+
+// ---- device data ----
+
+void TF_ProducaoAutomatizada::DataPacketLeitorPacket(const QString& pacote) {
+    troca_.grava(TTrocaDados::vRetornoComPortLeitor, aparaControle(pacote));
+}
+
+void TF_ProducaoAutomatizada::DataPacketBalancaPacket(const QString& pacote) {
+    troca_.grava(TTrocaDados::vRetornoComPortBalanca, aparaControle(pacote));
+}
+
+void TF_ProducaoAutomatizada::ssClientBalancaRead(const QByteArray& dados) {
+    troca_.grava(TTrocaDados::vRetornossClientBalanca, textoDe8Bits(dados));
+}
+
+void TF_ProducaoAutomatizada::ssClientAutomatizacaoRead(const QByteArray& dados) {
+    troca_.grava(TTrocaDados::vRetornossClientAutomatizacao, aparaControle(textoDe8Bits(dados)));
+}
+
+void TF_ProducaoAutomatizada::ssServerAutomatizacaoClientRead(const QByteArray& dados) {
+    troca_.grava(TTrocaDados::vRetornossServerAutomatizacao, textoDe8Bits(dados));
+}
 
 }  // namespace orvex

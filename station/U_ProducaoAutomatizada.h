@@ -1,9 +1,44 @@
 #pragma once
-// The automated production station's window.
+// The automated production station's window: the operator picks the line and the production
+// date, starts and stops the station, and watches the day's production log. The reading thread
+// does the per-box work; the window owns the settings queries the thread reads, the hand-off
+// fields the devices' handlers fill, and every thread it started until that thread's
+// end-of-run handler has run.
+
+#include "database/Query.h"
+#include "station/ConsultasEstacao.h"
+#include "station/TrocaDados.h"
+#include "station/U_ThreadLeitura.h"
 
 #include <QDialog>
+#include <QImage>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+class QTimer;
+class QToolButton;
 
 namespace orvex {
+
+class TModeloProducao;
+
+// Raised by a set-up step that has already told the operator what is wrong: the start is
+// abandoned without a further message.
+class AbortoSilencioso : public std::exception {
+public:
+    const char* what() const noexcept override { return "operação cancelada"; }
+};
 
 class TF_ProducaoAutomatizada : public QDialog {
     Q_OBJECT
@@ -13,10 +48,121 @@ public:
 
     // Shown without blocking: the window frees itself when it is closed.
     void showModeless();
-
     // Unattended shutdown (the host's SIGTERM): stops a running station as "Parar" does, waits
-    // for the reading thread's end, and closes the window.
-    void stopAndClose();
+    // for the reading threads' end (bounded), and closes the window.
+    void stopAndClose(int limiteMs = 30000);
+
+    // Operations of the window.
+    void FormShow();
+    void HabilitaBotaoInicio();
+    void btnInicioClick();
+    void ControlaAutomacao(int iniciar);
+    void FormKeyDown(int key);
+    void btnatualizarClick();
+    void btnTabelaErrosClick();
+    void TimerThreadTimer();
+    void Q_EmpresaAfterScroll();
+    static bool PortIsOpen(int port, const QString& address);
+
+    // Handlers of the devices' data (connected by the reading thread's channel).
+    void DataPacketLeitorPacket(const QString& pacote);
+    void DataPacketBalancaPacket(const QString& pacote);
+    void ssClientBalancaRead(const QByteArray& dados);
+    void ssClientAutomatizacaoRead(const QByteArray& dados);
+    void ssServerAutomatizacaoClientRead(const QByteArray& dados);
+
+    // What the reading thread reads.
+    TTrocaDados& troca() { return troca_; }
+    const TConsultasLeitura& modelosConsultas() const { return modelos_; }
+    Value linhaAtual(const QString& coluna) const;
+    double linhaSelecionada() const;
+    QString textoStatus() const;
+
+    // Seams: the channel and the per-box processing each new reading thread gets.
+    using FabricaCanal = std::function<std::unique_ptr<TCanalLeitura>()>;
+    using FabricaProcesso = std::function<std::unique_ptr<TProcessoCaixa>()>;
+    void setFabricaCanal(FabricaCanal fabrica) { fabricaCanal_ = std::move(fabrica); }
+    void setFabricaProcesso(FabricaProcesso fabrica) { fabricaProcesso_ = std::move(fabrica); }
+    // The restart interval of the running station (25 minutes).
+    void setIntervaloReinicio(int ms);
+
+    // State for callers and tests.
+    bool emExecucao() const;
+    TThreadLeitura* threadAtual() const { return threadAtual_; }
+    int threadsVivas() const { return static_cast<int>(threads_.size()); }
+    TModeloProducao& modeloGrade() { return *modelo_; }
+
+    // Flags of the last run.
+    bool vErroThread = false;
+    bool vReiniciaThread = false;
+    int codControleConexao = 0;
+
+    // Settings queries the reading thread reads while the station runs.
+    Query Q_Empresa;
+    Query Q_ValidaTodasLinhasAplipack;
+    Query Q_Parametros;
+    Query Q_ParametrosProducao;
+    Query Q_Processo;
+    Query MainTable;
+
+    // Components, named as the operator's documentation names them.
+    QFrame* Panel1 = nullptr;
+    QComboBox* DBLookupComboBox1 = nullptr;
+    QDateEdit* cxDateEdit1 = nullptr;
+    QLineEdit* edtestacao = nullptr;
+    QLineEdit* edtprogresso = nullptr;
+    QFrame* pnInicio = nullptr;
+    QPushButton* btnInicio = nullptr;
+    QToolButton* btnatualizar = nullptr;
+    QToolButton* btnTabelaErros = nullptr;
+    QTableView* cxGrid1 = nullptr;
+    QFrame* pnERROR_9999 = nullptr;
+    QFrame* pnERROR_0005 = nullptr;
+    QCheckBox* cbReiniciaThread = nullptr;
+    QPlainTextEdit* mmMonitorar = nullptr;
+    QTimer* TimerThread = nullptr;
+
+signals:
+    // Every reading thread this window started has ended and been freed.
+    void execucoesEncerradas();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;
+
+private:
+    void montaPainelSuperior();
+    QWidget* montaPainelDireito();
+    void montaGrade();
+    QWidget* montaLegenda();
+    void montaControlesOcultos();
+    void conectaEventos();
+    void FormShowSeguro();
+    void aplicaInicioAutomatico();
+
+    void pintaPainelInicio(const QColor& cor);
+    void mudouStatus(const QString& texto);
+    bool CriaThreadLeitura();
+    void ExecutarDepoisThread(TThreadLeitura* thread);
+    void liberaThread(TThreadLeitura* thread);
+    void esqueceThreadAtual();
+    bool permiteFechar(bool pedidoDoOperador);
+    void ppRListErrorBeforePrint();
+    void chamaComTratamento(const std::function<void()>& operacao);
+
+    TTrocaDados troca_;
+    TConsultasLeitura modelos_;
+    TModeloProducao* modelo_ = nullptr;
+    std::vector<std::unique_ptr<TThreadLeitura>> threads_;
+    TThreadLeitura* threadAtual_ = nullptr;
+    FabricaCanal fabricaCanal_;
+    FabricaProcesso fabricaProcesso_;
+    bool mostrada_ = false;
+    bool fechando_ = false;
+    QImage ppImage2;
+    int ppImage2Tag = 0;
 };
 
 }  // namespace orvex

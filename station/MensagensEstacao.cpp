@@ -1,0 +1,19 @@
+#include "station/MensagensEstacao.h"
+
+#include "station/TextoEstacao.h"
+
+namespace orvex::mensagens {
+
+QString codigoDaMensagem(const QString& mensagem) {
+    return mensagem.section(u':', 0, 0);
+}
+
+int numeroDoErro(const QString& mensagem) {
+    const QString texto = aparaControle(mensagem);
+    if (!texto.contains(QStringLiteral("ERROR"))) return 0;
+    bool ok = false;
+    const int numero = texto.mid(6, 4).toInt(&ok);
+    return ok ? numero : 0;
+}
+
+}  // namespace orvex::mensagens

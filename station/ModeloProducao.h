@@ -1,0 +1,55 @@
+#pragma once
+// The grid of the day's production log: the rows of MainTable, shown with the station's captions
+// and number formats, each row coloured by the error code of its message.
+
+#include "database/Value.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+
+#include <optional>
+#include <vector>
+
+namespace orvex {
+
+class Query;
+
+struct ColunaGrade {
+    const char* legenda;
+    const char* campo;
+    int largura;
+    bool peso;           // shown with ",0.000;-,0.000"
+    bool tituloDireita;  // right-aligned header
+};
+
+class TModeloProducao : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TModeloProducao(QObject* parent = nullptr);
+
+    static const std::vector<ColunaGrade>& colunas();
+    static int colunaMensagem();
+
+    // Colours of general errors and of code 0005 (the legend's swatches).
+    void setCores(const QColor& erroGeral, const QColor& caixaUtilizada);
+    // The row colour of a log message, none when the row is drawn normally.
+    std::optional<QColor> corDaMensagem(const Value& mensagem) const;
+
+    // Takes every row of an open query.
+    void carrega(const Query& consulta);
+    Value valor(int linha, const char* campo) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QString texto(const Value& valor, const ColunaGrade& coluna) const;
+
+    std::vector<std::vector<Value>> linhas_;
+    QColor corErroGeral_;
+    QColor corCaixaUtilizada_;
+};
+
+}  // namespace orvex

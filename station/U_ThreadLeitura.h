@@ -1,0 +1,155 @@
+#pragma once
+// The station's reading thread: one per run of the station. It takes one box after another from
+// the line's channel, has each registered, reports to the window through queued calls (never
+// waiting for the user-interface thread), and ends cooperatively when asked.
+
+#include "database/Value.h"
+#include "station/ConsultasEstacao.h"
+#include "station/MonitorEsteira.h"
+#include "station/TrocaDados.h"
+
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+class QLineEdit;
+
+namespace orvex {
+
+class TF_ProducaoAutomatizada;
+class TThreadLeitura;
+
+// A line's source of boxes. Set-up and closing run on the user-interface thread (the devices
+// live there); LeituraEsteira runs on the reading thread.
+class TCanalLeitura {
+public:
+    virtual ~TCanalLeitura() = default;
+    // Opens the devices of a serial, "Aplipack" or "Torfresma" line; runs inside the thread's
+    // construction and may raise to abort it (the station then stays stopped).
+    virtual void VerificarPerifericos(TThreadLeitura& thread);
+    // Sets up the PLC link of an "Asuan" line; runs inside the thread's construction.
+    virtual void ConectaOPC(TThreadLeitura& thread);
+    // Waits for the next box and returns its data string, or an empty text; may set vERRO. Must
+    // return at once, empty, when the thread is asked to end (use TThreadLeitura::aguardaTroca).
+    virtual QString LeituraEsteira(TThreadLeitura& thread) = 0;
+    // Closes every device; repeated calls and devices that are already closed are harmless.
+    virtual void FechaDispositivos(TThreadLeitura& thread);
+    // Removes the PLC items and group and disconnects; harmless when not connected.
+    virtual void DesconectaOPC(TThreadLeitura& thread);
+    // Writes a value to a PLC slot (the handshake of "Asuan" lines); user-interface thread.
+    virtual void EscreveItemOPC(int slot, const QString& valor);
+};
+
+// The default channel while none is installed: no device, no box; it only waits for the stop.
+class TCanalSemDispositivo : public TCanalLeitura {
+public:
+    QString LeituraEsteira(TThreadLeitura& thread) override;
+};
+
+// What happens to a box once the channel delivered it. Runs on the reading thread.
+class TProcessoCaixa {
+public:
+    virtual ~TProcessoCaixa() = default;
+    // Registers the box of FRetorno; a failed check leaves its message in vERRO; an unexpected
+    // failure raises and ends the run.
+    virtual void RegistraProducao(TThreadLeitura& thread);
+    // Reports a failed box (vERRO not empty): its log row, then the "waiting" status and the
+    // grid refresh.
+    virtual void ReportaErroCaixa(TThreadLeitura& thread);
+};
+
+class TThreadLeitura : public QThread {
+    Q_OBJECT
+public:
+    // Runs on the user-interface thread: takes the line from the window, copies its queries and
+    // sets up the channel. Raises when the set-up fails; nothing is left running then.
+    TThreadLeitura(TF_ProducaoAutomatizada& janela, QLineEdit* AEdit,
+                   std::unique_ptr<TCanalLeitura> canal, std::unique_ptr<TProcessoCaixa> processo);
+    ~TThreadLeitura() override;
+
+    // Asks the run to end: seen at the top of the next turn and inside every wait for data.
+    void SolicitaTermino();
+    bool Terminated() const { return terminado_.load(); }
+    // The run ended because of an unexpected error (not a box error).
+    bool TerminouComErro() const { return erroExecucao_.load(); }
+
+    void LimpaVariaveis();
+    void CriaConsultas();
+    void LimpaReferencias();
+    // Stops a weighing and closes the devices (or the PLC link); user-interface thread.
+    void DesconectarThread();
+    // Closes the devices; user-interface thread, any number of times.
+    void FechaDispositivos();
+
+    // Queued status changes and grid refresh; the thread never waits for them.
+    void Aguardando();
+    void Sincronizar();
+    void ExecutaBotaoAtualizar();
+    void MostraStatus(const QString& texto);
+
+    // Waits on the window's hand-off fields until `pronto` holds, the run is asked to end, or
+    // `limite` passes; returns whether `pronto` held.
+    bool aguardaTroca(
+        const std::function<bool(TTrocaDados::Valores&)>& pronto,
+        TTrocaDados::Relogio::time_point limite = TTrocaDados::Relogio::time_point::max());
+
+    // Writes one row of the production log with the box's current state and `mensagem`.
+    void GravaProducaoAutomatica(const QString& mensagem);
+
+    TF_ProducaoAutomatizada& janela() const { return janela_; }
+    TCanalLeitura& canal() { return *canal_; }
+    TMonitorEsteira& monitor() { return monitor_; }
+    // The monitor file of the ended run, empty before the end or when it could not be written.
+    QString arquivoMonitor() const;
+
+    // The thread's own copies of the window's queries.
+    TConsultasLeitura consultas;
+
+    // State of the current box (cleared at the top of every turn).
+    QString FRetorno;
+    QString FStringAnterior;
+    QString FCodigoProduto, FSequencialProduto, FNumeroCaixa, FTemperatura, FTipoLinha, FPecas,
+        FPeso, FPesoUN;
+    QString vERRO;
+    QString numero_op;
+    bool layout_padrao = true;
+    Value data_producao = Value::null();
+    Value data_Validade = Value::null();
+    Value data_abate = Value::null();
+    double vIdLoteEntrada = 0;
+    double vPesoPadraoReal = 0;
+    double vIdProcesso = 0;
+
+    // Line and run settings.
+    QString vEsteira;
+    int vImprimiEtiquetaErro = 0;
+    int vLinhaProducao = 0;
+    int vLimite = 0;
+    Value utiliza_rendimento = Value::null();
+    double idioma = 0;
+    std::atomic<bool> pesagemAtiva{false};
+
+protected:
+    void run() override;
+
+private:
+    void ExecutaTurno();
+    void TrataErroExecucao(const QString& descricao);
+    void FinalizaExecucao();
+    void enfileira(std::function<void()> chamada);
+    void escreveOPCEnfileirado(int slot, const QString& valor);
+
+    TF_ProducaoAutomatizada& janela_;
+    QLineEdit* FEdit;  // the window's status field; the window outlives its threads
+    std::unique_ptr<TCanalLeitura> canal_;
+    std::unique_ptr<TProcessoCaixa> processo_;
+    TMonitorEsteira monitor_;
+    std::atomic<bool> terminado_{false};
+    std::atomic<bool> erroExecucao_{false};
+    mutable std::mutex arquivoMutex_;
+    QString arquivoMonitor_;
+};
+
+}  // namespace orvex
