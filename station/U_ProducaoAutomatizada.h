@@ -51,6 +51,8 @@ public:
     // Unattended shutdown (the host's SIGTERM): stops a running station as "Parar" does, waits
     // for the reading threads' end (bounded), and closes the window.
     void stopAndClose(int limiteMs = 30000);
+    // Esc and programmatic rejection: refused while the station runs.
+    void reject() override;
 
     // Operations of the window.
     void FormShow();
@@ -130,7 +132,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void reject() override;
 
 private:
     void montaPainelSuperior();
