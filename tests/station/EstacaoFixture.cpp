@@ -67,6 +67,7 @@ QString TCanalFalso::LeituraEsteira(TThreadLeitura& thread) {
         v[TTrocaDados::vControleValor] = recebido;
         return true;
     });
+    if (!texto.isEmpty()) thread.vLinhaProducao = 1;
     if (texto.startsWith(QStringLiteral("ERRO:"))) {
         thread.vERRO = texto.mid(5);
         return {};
