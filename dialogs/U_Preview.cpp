@@ -6,6 +6,7 @@
 #include "common/Headless.h"
 #include "dialogs/NumEdit.h"
 #include "dialogs/PageViewer.h"
+#include "dialogs/ToolButtons.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -230,17 +231,6 @@ bool printReport(TReport& report, QWidget* parent) {
 
 namespace {
 
-QToolButton* toolButton(QToolBar* bar, const QString& name, const QString& text,
-                        const QString& hint) {
-    auto* button = new QToolButton(bar);
-    button->setObjectName(name);
-    button->setText(text);
-    button->setToolTip(hint);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    bar->addWidget(button);
-    return button;
-}
-
 QWidget* captioned(QToolBar* bar, const QString& caption, QWidget* field) {
     auto* box = new QWidget(bar);
     auto* layout = new QVBoxLayout(box);
@@ -290,19 +280,19 @@ TF_Preview::~TF_Preview() = default;
 
 void TF_Preview::buildToolBar(QToolBar* bar) {
     bar->setObjectName(QStringLiteral("ToolBar1"));
-    B_Sair = toolButton(bar, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
-                        QStringLiteral("Fechar a janela"));
-    B_Imprime = toolButton(bar, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
-                           QStringLiteral("Imprimir o relatório"));
+    B_Sair = addToolButton(bar, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
+                           QStringLiteral("Fechar a janela"));
+    B_Imprime = addToolButton(bar, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
+                              QStringLiteral("Imprimir o relatório"));
     bar->addSeparator();
-    SpeedButton3 = toolButton(bar, QStringLiteral("SpeedButton3"), QStringLiteral("|<"),
-                              QStringLiteral("Primeira página"));
-    SpeedButton4 = toolButton(bar, QStringLiteral("SpeedButton4"), QStringLiteral("<"),
-                              QStringLiteral("Página anterior"));
-    SpeedButton5 = toolButton(bar, QStringLiteral("SpeedButton5"), QStringLiteral(">"),
-                              QStringLiteral("Próxima página"));
-    SpeedButton6 = toolButton(bar, QStringLiteral("SpeedButton6"), QStringLiteral(">|"),
-                              QStringLiteral("Última página"));
+    SpeedButton3 = addToolButton(bar, QStringLiteral("SpeedButton3"), QStringLiteral("|<"),
+                                 QStringLiteral("Primeira página"));
+    SpeedButton4 = addToolButton(bar, QStringLiteral("SpeedButton4"), QStringLiteral("<"),
+                                 QStringLiteral("Página anterior"));
+    SpeedButton5 = addToolButton(bar, QStringLiteral("SpeedButton5"), QStringLiteral(">"),
+                                 QStringLiteral("Próxima página"));
+    SpeedButton6 = addToolButton(bar, QStringLiteral("SpeedButton6"), QStringLiteral(">|"),
+                                 QStringLiteral("Última página"));
     NumEdit1 = new TNumEdit;
     NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
     NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));

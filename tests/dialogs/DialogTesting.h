@@ -1,17 +1,17 @@
 #pragma once
-// Helpers for the offscreen window tests: counting beeps, showing a window active, and acting on a
-// modal window while its event loop runs.
+// Helpers for the offscreen window tests: counting beeps, showing a window active, and acting on
+// modal windows while their event loops run.
 
 #include "dialogs/Sound.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
 namespace orvex::test {
 
@@ -35,34 +35,43 @@ inline bool showActive(QWidget& window) {
     return QTest::qWaitForWindowActive(&window);
 }
 
-// Runs action once the next modal window is shown (called from inside its event loop); a modal
-// window still open after the time limit is closed so that a failing test never hangs.
-inline void whenModalShown(std::function<void(QWidget& modal)> action, int limitMs = 10000) {
-    auto* poll = new QTimer(qApp);
-    auto started = std::make_shared<qint64>(0);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, action, limitMs, started] {
+// While it lives, runs an action on every modal window that opens (once per showing), from
+// inside that window's event loop. A modal window the action leaves open is rejected after a
+// time limit, so that a failing test never hangs.
+class ModalHandler {
+public:
+    explicit ModalHandler(std::function<void(QWidget& modal)> action, int limitMs = 10000)
+        : action_(std::move(action)), limitMs_(limitMs) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start(5);
+    }
+    int handled() const { return handled_; }
+
+private:
+    void poll() {
         QWidget* modal = QApplication::activeModalWidget();
-        *started += poll->interval();
-        if (modal && modal->isVisible()) {
-            poll->deleteLater();
-            poll->stop();
-            action(*modal);
+        if (!modal || !modal->isVisible()) {
+            current_ = nullptr;
             return;
         }
-        if (*started > limitMs) {
-            poll->stop();
-            poll->deleteLater();
+        if (modal != current_) {
+            current_ = modal;
+            waitedMs_ = 0;
+            ++handled_;
+            action_(*modal);
+            return;
         }
-    });
-    poll->start(10);
-}
+        waitedMs_ += timer_.interval();
+        if (waitedMs_ > limitMs_)
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    }
 
-// Closes whatever modal window is open after the limit (a guard for tests of modal windows).
-inline void rejectModalAfter(int limitMs) {
-    QTimer::singleShot(limitMs, qApp, [] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            dialog->reject();
-    });
-}
+    std::function<void(QWidget&)> action_;
+    int limitMs_;
+    QTimer timer_;
+    QPointer<QWidget> current_;
+    int waitedMs_ = 0;
+    int handled_ = 0;
+};
 
 }  // namespace orvex::test
