@@ -50,6 +50,12 @@ public:
         });
     }
 
+    bool hasStation() const {
+        for (QTcpSocket* s : server_.findChildren<QTcpSocket*>())
+            if (s->state() == QAbstractSocket::ConnectedState) return true;
+        return false;
+    }
+
     void send(const QByteArray& message) {
         for (QTcpSocket* s : server_.findChildren<QTcpSocket*>())
             if (s->state() == QAbstractSocket::ConnectedState) s->write(message);
@@ -103,6 +109,7 @@ int main(int argc, char** argv) {
     const int first = cl.value("first").toInt(), count = cl.value("count").toInt();
     QObject::connect(&demo, &QTimer::timeout, [&] {
         if (next >= count) return demo.stop();
+        if (!server.hasStation()) return;  // wait for the station
         const int n = first + next++;
         const QString code = QStringLiteral("P%1").arg(n, 6, 10, QChar(u'0'));
         // The demo's pre-labels cycle through its three products; gross weights to match.

@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
     const int count = cl.value("count").toInt();
     QObject::connect(&demo, &QTimer::timeout, [&] {
         if (next >= count) return demo.stop();
+        if (socket.state() != QAbstractSocket::ConnectedState) return;  // wait for the station
         const qint64 preLabel = first + next++;
         // The demo's pre-labels cycle through its three products from 1000000001 on.
         const int kind = static_cast<int>((preLabel - 1000000001) % 3);
