@@ -1,0 +1,78 @@
+#pragma once
+// Every statement of the per-box processing (registration, lot separation and sampling), in one
+// place. Texts keep the suite's Oracle style (schema-qualified names, nvl/decode/trunc, sequences'
+// NEXTVAL, SYSDATE, USER) with ANSI joins; every value is a named parameter.
+
+#include <QString>
+
+namespace orvex::consultas {
+
+// --- Catalogue queries -------------------------------------------------------------------------
+
+// The product and its order item (outer join: one row for the product with or without the item).
+// DATA_BASE_VALIDADE is the date the validity days count from; DATA_VALIDADE is added by
+// AbreDetalhesProduto (the engines share no date arithmetic).
+extern const QString Q_DetalhesProduto;
+// Tare of the box for its pieces.
+extern const QString Q_Tara;
+// The line's default order and the orders programmed for the production date.
+extern const QString Q_OrdemProducaoDefault;
+// The line's active orders of the product by priority.
+extern const QString Q_Prioridade_OP;
+// The chosen orders (key 9 of ORVEX.CLAUSULA_IN) with the item to produce.
+extern const QString Q_OrdemProducao;
+// Pieces still available for the order item from the raw material that entered production.
+extern const QString Q_ValidarEtiqueta;
+// Slaughter destination settings of the order item.
+extern const QString Q_DestinoOP;
+// The day's newest separation lot of a product (id 0), or one lot by id.
+extern const QString Q_LoteSeparacao;
+// The labelled boxes of the product's lots with lot totals, newest lot and box first.
+extern const QString Q_PreEtiqueta;
+// Number of sample boxes of a lot.
+extern const QString Q_PreEtiquetaQtdAmostra;
+// Orders of a destination on the line for the product and day, with the weight still to weigh.
+extern const QString Q_BuscaOPAtiva;
+extern const QString Q_InsereLoteSeparacao;
+extern const QString Q_AlteraPreEtiqueta;
+// The order item's label layout, and the product's layout through its material.
+extern const QString Q_Layout_Ordem;
+extern const QString Q_Layout;
+extern const QString Q_InsereLoteEntrada;
+extern const QString Q_InsereProducao_Automatica;
+// The given line when it is an active automated line of the user.
+extern const QString Q_LinhaProducao;
+
+// --- Short statements of the processing --------------------------------------------------------
+
+extern const QString CaixaJaUtilizada;
+extern const QString PreEtiquetaComEmpresa;
+extern const QString SituacaoItem;
+extern const QString ControlePecaPorOrdemVenda;
+extern const QString ControlePecaMercadoInterno;
+extern const QString CodigoFabricaLinha;
+extern const QString ParametroNumeroEtiqueta;
+extern const QString QuantidadeProduzidaUnidades;
+extern const QString QuantidadeProduzidaPeso;
+extern const QString ConcluiItem;
+// Adds the box's weight inside the statement, so that a concurrent box is never lost.
+extern const QString SomaPesoLoteSeparacao;
+extern const QString FechaLoteSeparacao;
+extern const QString MaiorSequenciaLote;
+extern const QString AmostraPreEtiqueta;
+extern const QString EspecieMovimento;
+extern const QString DiasValidadeProduto;
+extern const QString EmpresaLinha;
+extern const QString UtilizaRendimento;
+extern const QString LimpaClausulaIn;
+extern const QString InsereClausulaInNumero;
+extern const QString DataHoraServidor;
+extern const QString UsuarioBanco;
+
+// "select <sequence>.nextval <column> from dual" for the sequences the processing uses.
+extern const QString ProximoLoteEntrada;
+extern const QString ProximoProducaoAutomatica;
+extern const QString ProximoNumeroCaixa;
+extern const QString ProximoLoteSeparacao;
+
+}  // namespace orvex::consultas

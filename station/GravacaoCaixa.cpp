@@ -1,0 +1,119 @@
+// The writes of a registered box: its box number, its lot entry and the order item's closing.
+
+#include "common/Formats.h"
+#include "database/DatabaseError.h"
+#include "station/ConsultasProcessamento.h"
+#include "station/PassosCaixa.h"
+
+namespace orvex {
+
+namespace {
+
+QString s(const char* nome) {
+    return QString::fromLatin1(nome);
+}
+
+Value valorOuNulo(const Value& v) {
+    return v.isVoid() ? Value::null() : v;
+}
+
+}  // namespace
+
+void TPassosCaixa::GravaLoteEntrada() {
+    caixa_.vIdLoteEntrada = banco_.proximoValor(consultas::ProximoLoteEntrada);
+    Params especie;
+    especie[s("1")] = parametros_[s("producao")];
+    caixa_.v_especieMovimento = banco_.valor(consultas::EspecieMovimento, especie).toString();
+    caixa_.numeroCaixa = GeraNumeroCaixa();
+
+    const TRegistro& produto = caixa_.detalhesProduto;
+    Params p;
+    p[s("id_lote_entrada")] = caixa_.vIdLoteEntrada;
+    p[s("numero_caixa")] = caixa_.numeroCaixa;
+    p[s("data_producao")] = caixa_.data_producao;
+    p[s("sequencial_produto")] = caixa_.FSequencialProduto;
+    p[s("peso")] = caixa_.Peso_Gravar;
+    p[s("tipo_movimento")] = parametros_[s("producao")];
+    p[s("especie_movimento")] = caixa_.v_especieMovimento;
+    p[s("data_validade")] = caixa_.data_Validade;
+    p[s("quantidade")] = caixa_.FPecas.trimmed().isEmpty() ? 0 : caixa_.FPecas.trimmed().toInt();
+    p[s("tipo_embalagem")] = s("1");
+    p[s("tara_total")] = caixa_.p_tara;
+    p[s("reprocessamento")] = 0;
+    p[s("reimpressao")] = 0;
+    p[s("codigo_almoxarifado")] = caixa_.codigo_almoxarifado;
+    p[s("tara_embalagem")] = caixa_.tara_embalagem;
+    p[s("tara_caixa")] = caixa_.peso_embalagem_externa;
+    p[s("data_etiqueta")] = banco_.dataHoraServidor();
+    p[s("id_idioma")] = caixa_.idioma_padrao;
+    p[s("data_impressa")] = caixa_.data_impressa;
+    p[s("sexo")] = caixa_.sexo;
+    p[s("origem")] = caixa_.Origem;
+    p[s("nome_terminal")] = contexto_.nomeEstacao;
+    p[s("id_tabela_pcp")] = caixa_.ordemProducao[s("ID_TABELA_PCP")];
+    p[s("id_item_tabela_pcp")] = caixa_.ordemProducao[s("ID_ITEM_TABELA_PCP")];
+    p[s("id_parametro_lote")] = caixa_.parametro_lote;
+    p[s("id_linha_producao")] = caixa_.vLinhaProducao;
+    p[s("codigo_sif")] = parametros_[s("sif")];
+    p[s("id_ordem_venda")] = valorOuNulo(produto[s("id_ordem_venda")]);
+    p[s("data_abate")] =
+        caixa_.data_abate.isVoid() ? Value::null() : Value(caixa_.data_abate.toDateTime());
+    p[s("peso_padrao_real")] = caixa_.vPesoPadraoReal;
+    p[s("id_processo")] = caixa_.vIdProcesso;
+    banco_.executa(consultas::Q_InsereLoteEntrada, p);
+}
+
+// Closes the order item once the quantity to produce is reached (boxes for unit items, kg
+// otherwise).
+void TPassosCaixa::VerificaQuantidadeProduzida() {
+    const bool porUnidade = caixa_.detalhesProduto[s("tipo_unidade_medida")].toString() == u"U";
+    const Value item = caixa_.ordemProducao[s("ID_ITEM_TABELA_PCP")];
+    Params p;
+    p[s("id_item_tabela_pcp")] = item;
+    p[s("codigo_produto")] = caixa_.FCodigoProduto;
+    const TRegistro produzido = banco_.primeiraLinha(
+        porUnidade ? consultas::QuantidadeProduzidaUnidades : consultas::QuantidadeProduzidaPeso,
+        p);
+    if (!produzido.existe()) return;
+    if (produzido[s("quantidade_produzir")].toDouble() >
+        produzido[s("quantidade_produzida")].toDouble())
+        return;
+    Params conclui;
+    conclui[s("id_item_tabela_pcp")] = item;
+    conclui[s("sequencial_produto")] = caixa_.FSequencialProduto;
+    banco_.executa(consultas::ConcluiItem, conclui);
+}
+
+// A new box number: the sequence in the company's number format, with the line's factory code
+// appended when the company prints it. Any failure gives an empty number.
+QString TPassosCaixa::GeraNumeroCaixa() {
+    QString codigoFabrica;
+    try {
+        Params linha;
+        linha[s("id_linha_producao")] = static_cast<double>(caixa_.vLinhaProducao);
+        codigoFabrica = banco_.valor(consultas::CodigoFabricaLinha, linha).toString();
+    } catch (const DatabaseError&) {
+    }
+    try {
+        Params empresaLinha;
+        empresaLinha[s("1")] = caixa_.vLinhaProducao;
+        Params p;
+        p[s("codigo_empresa")] = banco_.valor(consultas::EmpresaLinha, empresaLinha);
+        const TRegistro parametro = banco_.primeiraLinha(consultas::ParametroNumeroEtiqueta, p);
+        const double sequencia = banco_.proximoValor(consultas::ProximoNumeroCaixa);
+        QString formato = parametro[s("formato_numero_caixa")].toString();
+        if (formato.isEmpty()) formato = s("00000000");
+        QString numero = formats::formatFloat(formato, sequencia);
+        if (parametro[s("imprime_empresa")].toInt() == 1) {
+            bool ok = false;
+            const double fabrica = formats::parseFloat(codigoFabrica, &ok);
+            if (!ok) return {};
+            numero += formats::formatFloat(s("000"), fabrica);
+        }
+        return numero;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+}  // namespace orvex

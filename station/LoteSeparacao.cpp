@@ -1,0 +1,214 @@
+#include "station/LoteSeparacao.h"
+
+#include "station/ConsultasProcessamento.h"
+#include "station/MensagensCaixa.h"
+#include "station/PassosCaixa.h"
+
+#include <cmath>
+#include <limits>
+
+namespace orvex {
+
+namespace m = mensagens_caixa;
+
+namespace {
+
+QString s(const char* nome) {
+    return QString::fromLatin1(nome);
+}
+
+// Nearest integer, halves to even (the default rounding mode).
+double arredonda(double valor) {
+    return std::nearbyint(valor);
+}
+
+}  // namespace
+
+TLoteSeparacao::TLoteSeparacao(TCaixa& caixa, const TAcessoBanco& banco, QDate diaProducao)
+    : caixa_(caixa), banco_(banco), dia_(diaProducao) {}
+
+double TLoteSeparacao::ordem() const {
+    return caixa_.ordemProducao[s("ID_TABELA_PCP")].toDouble();
+}
+
+void TLoteSeparacao::Executa() {
+    Params p;
+    p[s("id_tabela_pcp")] = ordem();
+    p[s("sequencial_produto")] = caixa_.FSequencialProduto.toDouble();
+    destino_ = banco_.primeiraLinha(consultas::Q_DestinoOP, p);
+    if (!destino_.existe() || destino_[s("UTILIZA_SEPARACAO_LOTE")].toInt() != 1) return;
+    agora_ = banco_.dataHoraServidor();
+    LeLoteAtual();
+    if (destino_[s("CONTROLE_LOTE_POR_OP")].toInt() == 1) ControlaOrdem();
+    if (!caixa_.vERRO.isEmpty()) return;
+    DecideLote();
+    if (destino_[s("UTILIZA_COLETA_LOTE")].toInt() == 1) Amostragem();
+    const double quantidadeProduzir = destino_[s("QUANTIDADE_PRODUZIR")].toDouble();
+    ultimaEtiqueta_ =
+        qtdAmostras_ == lote_[s("TOTAL_AMOSTRAS")].toDouble() ||
+        lote_[s("PESO_PRODUZIDO")].toDouble() + ultima_[s("MEDIA_PESO_LIQUIDO")].toDouble() >=
+            quantidadeProduzir;
+    AtualizaPreEtiqueta();
+}
+
+// The day's newest lot of the product, its samples, and the newest labelled box of the order.
+void TLoteSeparacao::LeLoteAtual() {
+    Params l;
+    l[s("data_producao")] = dia_;
+    l[s("sequencial_produto")] = caixa_.FSequencialProduto.toDouble();
+    l[s("id_lote_separacao")] = 0;
+    lote_ = banco_.primeiraLinha(consultas::Q_LoteSeparacao, l);
+    idLote_ = lote_[s("ID_LOTE_SEPARACAO")].toDouble();
+    Params a;
+    a[s("id_lote_separacao")] = idLote_;
+    qtdAmostras_ = banco_.valor(consultas::Q_PreEtiquetaQtdAmostra, a).toDouble();
+    Params e;
+    e[s("SEQUENCIAL_PRODUTO")] = caixa_.FSequencialProduto.toDouble();
+    e[s("ID_PRE_ETIQUETA")] = 0;
+    e[s("ID_TABELA_PCP")] = ordem();
+    e[s("DATA_PRODUCAO")] = dia_;
+    ultima_ = banco_.primeiraLinha(consultas::Q_PreEtiqueta, e);
+    totalAmostraAutomatica_ = ultima_[s("TOTAL_AMOSTRA_AUTOMATICA")].toDouble();
+}
+
+// An order of a destination that ties lots to orders is weighed to its end before another
+// order of the same product starts.
+void TLoteSeparacao::ControlaOrdem() {
+    const double quantidadeProduzir = destino_[s("QUANTIDADE_PRODUZIR")].toDouble();
+    if (idLote_ > 0 &&
+        ultima_[s("TOTAL_PESO_LIQUIDO")].toDouble() + pesoCaixa() > quantidadeProduzir)
+        caixa_.vERRO = m::ERROR_0021;
+    Params p;
+    p[s("sequencial_produto")] = caixa_.FSequencialProduto.toDouble();
+    p[s("id_linha_producao")] = static_cast<double>(caixa_.vLinhaProducao);
+    p[s("id_destino_abate")] = destino_[s("ID_DESTINO_ABATE")].toDouble();
+    p[s("data_producao")] = dia_;
+    const Query ativas = banco_.abre(consultas::Q_BuscaOPAtiva, p);
+    const double media = ultima_[s("MEDIA_PESO_LIQUIDO")].toDouble();
+    QString outraOrdem;
+    for (int i = 0; i < ativas.recordCount() && caixa_.vERRO.isEmpty(); ++i) {
+        const double restante = ativas.fieldAt(i, s("RESTANTE")).toDouble();
+        if (ativas.fieldAt(i, s("ID_TABELA_PCP")).toDouble() == ordem()) {
+            if (restante - pesoCaixa() < 0) caixa_.vERRO = m::ERROR_0021;
+        } else if (restante - media > 0 && ativas.fieldAt(i, s("peso_liquido")).toDouble() > 0) {
+            outraOrdem = m::ERROR_0022(ativas.fieldAt(i, s("ID_TABELA_PCP")).toString(), restante);
+        }
+    }
+    if (caixa_.vERRO.isEmpty() && !outraOrdem.isEmpty()) caixa_.vERRO = outraOrdem;
+}
+
+void TLoteSeparacao::DecideLote() {
+    const double totalLote = ultima_[s("TOTAL_PESO_LIQUIDO")].toDouble() + pesoCaixa();
+    const QDateTime criacao = ultima_[s("DATA_CRIACAO")].toDateTime();
+    const double parado = criacao.isValid() ? criacao.msecsTo(agora_) / 86400000.0
+                                            : std::numeric_limits<double>::infinity();
+    const bool cabe = totalLote <= lote_[s("PESO_LIMITE_LOTE")].toDouble() ||
+                      qtdAmostras_ != lote_[s("TOTAL_AMOSTRAS")].toDouble();
+    if (idLote_ > 0 && cabe && parado <= destino_[s("TEMPO_PARADA_LOTE")].toDouble())
+        ContinuaLote();
+    else
+        AbreNovoLote();
+}
+
+void TLoteSeparacao::ContinuaLote() {
+    const double totalLote = ultima_[s("TOTAL_PESO_LIQUIDO")].toDouble() + pesoCaixa();
+    sequencia_ = ultima_[s("ULTIMA_SEQUENCIA")].toDouble() + 1;
+    const bool cheio = lote_[s("PESO_LIMITE_LOTE")].toDouble() <
+                       totalLote + ultima_[s("MEDIA_PESO_LIQUIDO")].toDouble();
+    Params p;
+    p[s("PESO_CAIXA")] = pesoCaixa();
+    p[s("SITUACAO")] = cheio ? s("F") : s("A");
+    p[s("ID_LOTE_SEPARACAO")] = idLote_;
+    banco_.executa(consultas::SomaPesoLoteSeparacao, p);
+}
+
+void TLoteSeparacao::AbreNovoLote() {
+    Params fecha;
+    fecha[s("ID_LOTE_SEPARACAO")] = idLote_;
+    banco_.executa(consultas::FechaLoteSeparacao, fecha);
+    Params dia;
+    dia[s("data_lote")] = dia_;
+    const double sequenciaLote = banco_.valor(consultas::MaiorSequenciaLote, dia).toDouble() + 1;
+    const bool porOrdem = destino_[s("CONTROLE_LOTE_POR_OP")].toInt() == 1;
+    idLote_ = banco_.proximoValor(consultas::ProximoLoteSeparacao);
+    Params p;
+    p[s("id_lote_separacao")] = idLote_;
+    p[s("codigo_empresa")] = caixa_.codigoEmpresaLinha;
+    p[s("data_lote")] = dia_;
+    p[s("sequencial_produto")] = caixa_.FSequencialProduto.toDouble();
+    p[s("sequencia_lote")] = sequenciaLote;
+    p[s("peso_limite_lote")] = destino_[porOrdem ? "QUANTIDADE_PRODUZIR" : "QTDE_MAXIMA_KG_LOTE"];
+    p[s("peso_produzido")] = pesoCaixa();
+    p[s("total_amostras")] = destino_[s("COLETA_PRIMEIRA_CAIXA_LOTE")].toDouble() +
+                             destino_[s("COLETA_ULTIMA_CAIXA_LOTE")].toDouble() +
+                             destino_[s("QTDE_CAIXA_COLETA_LOTE")].toDouble();
+    p[s("situacao")] = s("A");
+    banco_.executa(consultas::Q_InsereLoteSeparacao, p);
+    sequencia_ = 1;
+    totalAmostraAutomatica_ = 0;
+    Params l;
+    l[s("data_producao")] = dia_;
+    l[s("sequencial_produto")] = caixa_.FSequencialProduto.toDouble();
+    l[s("id_lote_separacao")] = idLote_;
+    lote_ = banco_.primeiraLinha(consultas::Q_LoteSeparacao, l);
+}
+
+void TLoteSeparacao::Amostragem() {
+    const double pesoProduzido = lote_[s("PESO_PRODUZIDO")].toDouble();
+    const double media = ultima_[s("MEDIA_PESO_LIQUIDO")].toDouble();
+    const bool primeira = destino_[s("COLETA_PRIMEIRA_CAIXA_LOTE")].toInt() == 1 && sequencia_ == 1;
+    const bool ultima = destino_[s("COLETA_ULTIMA_CAIXA_LOTE")].toInt() == 1 &&
+                        (pesoProduzido + media == lote_[s("PESO_LIMITE_LOTE")].toDouble() ||
+                         pesoProduzido + media >= destino_[s("QUANTIDADE_PRODUZIR")].toDouble());
+    if (primeira || ultima)
+        amostra_ = true;
+    else if (destino_[s("COLETA_ALEATORIA_CAIXA_LOTE")].toInt() != 1)
+        caixa_.vERRO = m::ERROR_0018;
+    else
+        amostra_ = AmostraDistribuida();
+    if (amostra_) caixa_.vERRO = m::ERROR_0020;
+}
+
+// Samples spread over the lot's weight: the k-th automatic sample is taken once the lot has
+// produced k steps of its limit divided by the sample slots.
+bool TLoteSeparacao::AmostraDistribuida() const {
+    const double primeira = destino_[s("COLETA_PRIMEIRA_CAIXA_LOTE")].toDouble();
+    const double vagas = primeira + destino_[s("COLETA_ULTIMA_CAIXA_LOTE")].toDouble() +
+                         destino_[s("QTDE_CAIXA_COLETA_LOTE")].toDouble() - 1;
+    // Without a slot to spread over there is no spread sample (and no division by zero).
+    if (vagas <= 0) return false;
+    const double passo = arredonda(lote_[s("PESO_LIMITE_LOTE")].toDouble() / vagas);
+    const double posicao = totalAmostraAutomatica_ - primeira + 1;
+    const double limiar = posicao > 1 ? posicao * passo : passo;
+    return arredonda(lote_[s("PESO_PRODUZIDO")].toDouble()) >= limiar;
+}
+
+void TLoteSeparacao::AtualizaPreEtiqueta() {
+    const Value preEtiqueta = caixa::numeroPreEtiqueta(caixa_.FNumeroCaixa);
+    Params p;
+    p[s("peso_liquido")] = pesoCaixa();
+    p[s("tara")] = caixa_.p_tara;
+    p[s("pecas")] = caixa_.FPecas.trimmed().toInt();
+    p[s("id_lote_separacao")] = idLote_;
+    p[s("data_criacao")] = agora_;
+    p[s("sequencia_etiqueta")] = sequencia_;
+    p[s("amostra")] = amostra_ ? s("S") : s("N");
+    if (amostra_) {
+        p[s("amostra_automatica")] = 1;
+        p[s("data_separacao_amostra")] = agora_;
+        p[s("user_separacao_amostra")] = banco_.usuario();
+    } else {
+        Params id;
+        id[s("id_pre_etiqueta")] = preEtiqueta;
+        const TRegistro atual = banco_.primeiraLinha(consultas::AmostraPreEtiqueta, id);
+        p[s("amostra_automatica")] = atual[s("amostra_automatica")];
+        p[s("data_separacao_amostra")] = atual[s("data_separacao_amostra")];
+        p[s("user_separacao_amostra")] = atual[s("user_separacao_amostra")];
+    }
+    p[s("ultima_etiqueta_lote")] = ultimaEtiqueta_ ? 1 : 0;
+    p[s("id_tabela_pcp")] = ordem();
+    p[s("id_pre_etiqueta")] = preEtiqueta;
+    banco_.executa(consultas::Q_AlteraPreEtiqueta, p);
+}
+
+}  // namespace orvex

@@ -1,0 +1,47 @@
+#pragma once
+// Lot separation and sampling of a box whose order item goes to a destination that separates
+// lots: the box joins the day's current lot of its product or opens a new one, may be set aside
+// as a sample, and its pre-label row records all of it. Runs inside the box's transaction, so
+// the lot read and the lot writes are atomic with respect to other stations.
+
+#include "station/ProcessamentoCaixa.h"
+
+#include <QDate>
+
+namespace orvex {
+
+class TLoteSeparacao {
+public:
+    TLoteSeparacao(TCaixa& caixa, const TAcessoBanco& banco, QDate diaProducao);
+
+    // May set the box's error: ERROR_0018, ERROR_0020, ERROR_0021 or the built ERROR_0022.
+    void Executa();
+
+private:
+    double pesoCaixa() const { return caixa_.Peso_Gravar; }
+    double ordem() const;
+    void LeLoteAtual();
+    void ControlaOrdem();
+    void DecideLote();
+    void ContinuaLote();
+    void AbreNovoLote();
+    void Amostragem();
+    bool AmostraDistribuida() const;
+    void AtualizaPreEtiqueta();
+
+    TCaixa& caixa_;
+    const TAcessoBanco& banco_;
+    QDate dia_;
+    QDateTime agora_;
+    TRegistro destino_;  // Q_DestinoOP
+    TRegistro lote_;     // Q_LoteSeparacao
+    TRegistro ultima_;   // first row of Q_PreEtiqueta
+    double qtdAmostras_ = 0;
+    double idLote_ = 0;
+    double sequencia_ = 0;
+    double totalAmostraAutomatica_ = 0;
+    bool amostra_ = false;
+    bool ultimaEtiqueta_ = false;
+};
+
+}  // namespace orvex

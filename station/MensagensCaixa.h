@@ -1,0 +1,22 @@
+#pragma once
+// The texts the per-box processing builds or sends besides the station's messages: the composed
+// order-control error and the replies to a "Torfresma" conveyor.
+
+#include "station/MensagensEstacao.h"
+
+#include <QString>
+
+namespace orvex::mensagens_caixa {
+
+// The station's texts (ERROR_0001 ... ERROR_9999, GeradoLoteEntrada).
+using namespace mensagens;
+
+// "ERROR_0022: Operação não permitida! A O.P ( <order> ), falta pesar <kg> Kg, é necessário
+// concluir a mesma!", the amount written "#,##0.00" with the station's separators.
+QString ERROR_0022(const QString& ordem, double restanteKg);
+
+// The replies to a "Torfresma" conveyor.
+inline const QString RespostaTorfresmaOk = QStringLiteral("200: Transação OK");
+inline const QString PrefixoRespostaTorfresmaErro = QStringLiteral("400: ");
+
+}  // namespace orvex::mensagens_caixa

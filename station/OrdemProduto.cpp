@@ -1,0 +1,228 @@
+// The production order, the order item and the product of a box: limits, dates and tare.
+
+#include "database/DatabaseError.h"
+#include "station/ConsultasProcessamento.h"
+#include "station/MensagensCaixa.h"
+#include "station/PassosCaixa.h"
+
+namespace orvex {
+
+namespace m = mensagens_caixa;
+
+namespace {
+
+constexpr int kChaveOrdensEscolhidas = 9;
+
+QString s(const char* nome) {
+    return QString::fromLatin1(nome);
+}
+
+}  // namespace
+
+void TPassosCaixa::CarregaDadosProduto(const QString& codigoProduto) {
+    if (!semErro() || codigoProduto.isEmpty() || codigoProduto == u"0") return;
+    BuscaOrdemProducao(codigoProduto);
+    const double ordem = caixa_.ordemProducao[s("ID_TABELA_PCP")].toDouble();
+    if (ordem == 0) {
+        falha(m::ERROR_0006);
+        return;
+    }
+    Params p;
+    p[s("ordem_producao")] = ordem;
+    p[s("id_item_tabela_pcp")] = caixa_.ordemProducao[s("ID_ITEM_TABELA_PCP")];
+    p[s("codigo_produto")] = codigoProduto;
+    p[s("origem")] = caixa_.Origem;
+    caixa_.detalhesProduto = banco_.primeiraLinha(consultas::Q_DetalhesProduto, p);
+    produtoAberto_ = true;
+    caixa_.numero_op = QString::number(static_cast<qlonglong>(ordem));
+
+    Params item;
+    item[s("id_item_tabela_pcp")] = caixa_.ordemProducao[s("ID_ITEM_TABELA_PCP")].toInt();
+    const TRegistro situacao = banco_.primeiraLinha(consultas::SituacaoItem, item);
+    if (situacao[s("situacao")].toString() == u"C") {
+        falha(m::ERROR_0016);
+        return;
+    }
+    caixa_.vIdProcesso = situacao[s("id_processo")].toDouble();
+    LeDadosItemEProduto();
+    CalculaTara();
+    LeControlePecas();
+}
+
+void TPassosCaixa::BuscaOrdemProducao(const QString& codigoProduto) {
+    caixa_.vIdTabelaPcP = -1;
+    caixa_.ordemProducao = TRegistro();
+    // Reprocessing lines take no production order here.
+    if (caixa_.Operacao == u"RE") return;
+    if (!UsaOrdensDefault(codigoProduto)) UsaOrdensPrioritarias();
+    Params p;
+    p[s("codigo_produto")] = caixa_.FCodigoProduto;
+    caixa_.ordemProducao = banco_.primeiraLinha(consultas::Q_OrdemProducao, p);
+    if (caixa_.ordemProducao[s("ID_TABELA_PCP")].toDouble() == 0) falha(m::ERROR_0006);
+}
+
+bool TPassosCaixa::UsaOrdensDefault(const QString& codigoProduto) {
+    Params p;
+    p[s("codigo_empresa")] = contexto_.linhaSelecionada[s("codigo_empresa")];
+    p[s("codigo_produto")] =
+        caixa_.FCodigoProduto.isEmpty() || codigoProduto.isEmpty() ? s("0") : codigoProduto;
+    p[s("data")] = diaProducao_;
+    p[s("id_linha_producao")] = caixa_.vLinhaProducao;
+    p[s("id_processo")] = contexto_.processo[s("id_processo")].toDouble();
+    const Query ordens = banco_.abre(consultas::Q_OrdemProducaoDefault, p);
+    const bool temOrdem = !ordens.eof() && !ordens.field(s("id_tabela_pcp")).isVoid();
+    if (!temOrdem || linhaCaixa_[s("tipo_processo")].toString() == u"I") return false;
+    caixa_.generica = ordens.field(s("generica")).toDouble();
+    caixa_.vIdTabelaPcP = caixa::idOrdem(ordens.field(s("id_tabela_pcp")));
+    caixa_.data_etiqueta_informada_op = !ordens.field(s("data_etiqueta")).isVoid();
+    TrocaOrdensEscolhidas(ordens);
+    return true;
+}
+
+void TPassosCaixa::UsaOrdensPrioritarias() {
+    Params p;
+    p[s("id_linha_producao")] = caixa_.vLinhaProducao;
+    p[s("codigo_produto")] = caixa_.FCodigoProduto;
+    p[s("id_processo")] = contexto_.processo[s("id_processo")].toDouble();
+    const Query ordens = banco_.abre(consultas::Q_Prioridade_OP, p);
+    if (!ordens.eof() && !ordens.field(s("id_tabela_pcp")).isVoid()) {
+        caixa_.generica = ordens.field(s("generica")).toDouble();
+        caixa_.vIdTabelaPcP = caixa::idOrdem(ordens.field(s("id_tabela_pcp")));
+        caixa_.data_etiqueta_informada_op = !ordens.field(s("data_etiqueta")).isVoid();
+    }
+    TrocaOrdensEscolhidas(ordens);
+}
+
+// The order searches give the order id as nine-digit text; the chosen-order query compares the
+// numeric column of the IN-list, so the ids go in as numbers.
+void TPassosCaixa::TrocaOrdensEscolhidas(const Query& ordens) {
+    Params limpa;
+    limpa[s("Chave")] = kChaveOrdensEscolhidas;
+    banco_.executa(consultas::LimpaClausulaIn, limpa);
+    for (int linha = 0; linha < ordens.recordCount(); ++linha) {
+        const Value id = ordens.fieldAt(linha, s("id_tabela_pcp"));
+        if (id.isVoid()) continue;
+        Params p;
+        p[s("CHAVE")] = kChaveOrdensEscolhidas;
+        p[s("DADOS")] = caixa::idOrdem(id);
+        banco_.executa(consultas::InsereClausulaInNumero, p);
+    }
+}
+
+void TPassosCaixa::LeDadosItemEProduto() {
+    const TRegistro& produto = caixa_.detalhesProduto;
+    caixa_.idioma_padrao = produto[s("id_idioma")].toDouble();
+    caixa_.FSequencialProduto = produto[s("sequencial_produto")].toString();
+    if (!produto.existe()) return;
+    if (caixa_.Operacao != u"RE" && caixa_.v_origem != u"T" &&
+        !produto[s("id_parametro_lote")].isVoid()) {
+        caixa_.parametro_lote = produto[s("id_parametro_lote")].toDouble();
+        caixa_.operacao_lote = produto[s("operacao_lote")].toString();
+        caixa_.numero_lote = produto[s("numero_lote")].toString();
+    }
+    const double pesoBruto = produto[s("peso_bruto")].toDouble();
+    const double maximo = produto[s("limite_maximo_peso")].toDouble();
+    const double minimo = produto[s("limite_minimo_peso")].toDouble();
+    caixa_.peso_maximo = maximo > 0 ? maximo : pesoBruto * 1.7;
+    caixa_.peso_minimo = minimo > 0 ? minimo : pesoBruto * 0.7;
+    caixa_.peca_minima = produto[s("qtd_minima_pecas")].toDouble();
+    caixa_.peca_maxima = produto[s("qtd_maxima_pecas")].toDouble();
+    DefineDataProducao();
+    DefineDataValidade();
+    caixa_.sexo = produto[s("sexo")].toString();
+}
+
+void TPassosCaixa::DefineDataProducao() {
+    const TRegistro& produto = caixa_.detalhesProduto;
+    caixa_.tipo_movimento = parametros_[s("producao")].toDouble();
+    caixa_.data_producao = Value(QDateTime(diaProducao_, QTime(0, 0)));
+    if (!produto[s("data_producao")].isVoid())
+        caixa_.data_producao = Value(produto[s("data_producao")].toDateTime());
+    const Value abate = produto[s("DATA_ABATE")];
+    caixa_.data_abate = abate.isVoid() ? Value(agora_) : Value(abate.toDateTime());
+    if (!produto[s("data_etiqueta")].isVoid())
+        caixa_.data_impressa = Value(produto[s("data_etiqueta")].toDateTime());
+    else if (!produto[s("data_producao")].isVoid())
+        caixa_.data_impressa = Value(produto[s("data_producao")].toDateTime());
+    else
+        caixa_.data_impressa = caixa_.data_producao;
+    caixa_.p_data = caixa_.data_producao.toDateTime();
+}
+
+void TPassosCaixa::DefineDataValidade() {
+    const TRegistro& produto = caixa_.detalhesProduto;
+    const double dias = produto[s("dias_validade")].toDouble();
+    const auto aposDias = [&](double n) {
+        return Value(caixa_.p_data.addDays(static_cast<qint64>(n)));
+    };
+    const Value base = produto[s("data_base_validade")];
+    if (caixa_.Operacao == u"RE" || caixa_.Origem == u"T")
+        caixa_.data_Validade = aposDias(dias);
+    else if (!base.isVoid() && !produto[s("dias_validade")].isVoid())
+        caixa_.data_Validade = Value(base.toDateTime().addDays(static_cast<qint64>(dias)));
+    else if (dias > 0)
+        caixa_.data_Validade = aposDias(dias);
+    else {
+        Params p;
+        p[s("1")] = caixa_.FCodigoProduto;
+        caixa_.data_Validade = aposDias(banco_.valor(consultas::DiasValidadeProduto, p).toDouble());
+    }
+}
+
+void TPassosCaixa::CalculaTara() {
+    caixa_.p_tara = caixa_.p_pesoCarretilha = caixa_.p_pesoGancheira = 0;
+    caixa_.peso_embalagem_externa = caixa_.tara_embalagem = 0;
+    caixa_.peso_embalagem_agregado = caixa_.taraAgregada = 0;
+    if (!produtoAberto_) return;
+    const TRegistro& produto = caixa_.detalhesProduto;
+    Params p;
+    p[s("p_qtd_pc")] =
+        caixa_.FPecas.isEmpty() || caixa_.FPecas == u"0" ? Value::null() : Value(pecas());
+    p[s("codigo_produto")] = produto[s("codigo_produto")];
+    p[s("ID_ITEM_TABELA_PCP")] = caixa_.ordemProducao[s("ID_ITEM_TABELA_PCP")];
+    const TRegistro tara = banco_.primeiraLinha(consultas::Q_Tara, p);
+    caixa_.vUtilizaEmbalagemPlastica = tara[s("utiliza_embalagem_plastica")].toDouble();
+    caixa_.peso_embalagem_externa = tara[s("PESO_EMBALAGEM")].toDouble();
+    caixa_.tara_embalagem = tara[s("tara_embalagem")].toDouble();
+    double deducao = 0;
+    if (caixa_.vUtilizaEmbalagemPlastica == 1) {
+        caixa_.peso_embalagem_agregado = tara[s("peso_embalagem_plastica")].toDouble();
+        caixa_.taraAgregada = caixa_.peso_embalagem_externa;
+        deducao = caixa_.peso_embalagem_externa - caixa_.peso_embalagem_agregado;
+    }
+    const double programada = tara[s("tara_embalagem_prg")].toDouble();
+    caixa_.p_tara = (programada > 0 ? programada : tara[s("TARA_TOTAL")].toDouble()) - deducao;
+    if (produto[s("tipo_classificacao")].toString() != u"CCO") return;
+    const auto taraDe = [&](const char* coluna) {
+        const double doProduto = produto[s(coluna)].toDouble();
+        return doProduto > 0 ? doProduto : parametros_[s(coluna)].toDouble();
+    };
+    caixa_.p_pesoCarretilha = taraDe("tara_carretilha");
+    caixa_.p_tara += caixa_.p_pesoCarretilha;
+    if (produto[s("utiliza_gancheira")].toInt() != 1) return;
+    caixa_.p_pesoGancheira = taraDe("tara_gancheira");
+    caixa_.p_tara += caixa_.p_pesoGancheira;
+}
+
+// Piece control of the slaughter destination; an unreadable destination leaves it off.
+void TPassosCaixa::LeControlePecas() {
+    caixa_.utilizaControlePC = caixa_.DataProducaoDataAbate = false;
+    const TRegistro& produto = caixa_.detalhesProduto;
+    if (produto[s("OPERACAO")].toString() != u"P") return;
+    try {
+        const Value ordemVenda = produto[s("id_ordem_venda")];
+        Params p;
+        if (!ordemVenda.isVoid()) p[s("ID_ORDEM_VENDA")] = ordemVenda;
+        const TRegistro destino =
+            banco_.primeiraLinha(ordemVenda.isVoid() ? consultas::ControlePecaMercadoInterno
+                                                     : consultas::ControlePecaPorOrdemVenda,
+                                 p);
+        caixa_.utilizaControlePC = destino[s("UTILIZA_CONTROLE_PECA")].toInt() == 1 &&
+                                   linhaCaixa_[s("DESATIVAR_CONTROLE_PC_PRODUZ")].toInt() == 0;
+        caixa_.DataProducaoDataAbate = destino[s("DATA_PRODUCAO_DATA_ABATE")].toInt() == 1;
+    } catch (const DatabaseError&) {
+        caixa_.utilizaControlePC = caixa_.DataProducaoDataAbate = false;
+    }
+}
+
+}  // namespace orvex

@@ -1,0 +1,212 @@
+#include "station/PassosCaixa.h"
+
+#include "common/Formats.h"
+#include "database/Value.h"
+#include "peripherals/TextRoutines.h"
+#include "station/ConsultasProcessamento.h"
+#include "station/MensagensCaixa.h"
+
+namespace orvex {
+
+namespace m = mensagens_caixa;
+
+namespace caixa {
+
+Value numeroPreEtiqueta(const QString& FNumeroCaixa) {
+    bool ok = false;
+    const qlonglong numero = FNumeroCaixa.trimmed().toLongLong(&ok);
+    return ok ? Value(static_cast<std::int64_t>(numero)) : Value::null();
+}
+
+double idOrdem(const Value& texto) {
+    if (texto.isVoid()) return 0;
+    bool ok = false;
+    const double id = texto.toString().trimmed().toDouble(&ok);
+    if (!ok)
+        throw ConversionError(("'" + texto.toString() + "' is not a valid number").toStdString());
+    return id;
+}
+
+Value nuloSeZero(double valor) {
+    return valor == 0 ? Value::null() : Value(valor);
+}
+
+}  // namespace caixa
+
+namespace {
+
+// "HH:MM" of a setting given as a time text or as a date-time.
+QString horaMinuto(const Value& valor) {
+    if (valor.isVoid()) return {};
+    const QString texto = valor.toString().trimmed();
+    if (texto.size() <= 5) return texto;
+    bool ok = false;
+    const QDateTime dt = Value::dateTimeFromSql(texto, &ok);
+    return ok ? dt.toString(QStringLiteral("HH:mm")) : texto;
+}
+
+// A number of the data string: digits, read strictly (a malformed number ends the run).
+qlonglong numeroDaString(const QString& texto) {
+    bool ok = false;
+    const qlonglong n = texto.trimmed().toLongLong(&ok);
+    if (!ok) throw ConversionError(("'" + texto + "' is not a valid integer").toStdString());
+    return n;
+}
+
+}  // namespace
+
+TPassosCaixa::TPassosCaixa(TCaixa& caixa, const TAcessoBanco& banco,
+                           const TContextoProcessamento& contexto, const TRegistro& parametros)
+    : caixa_(caixa), banco_(banco), contexto_(contexto), parametros_(parametros) {
+    agora_ = banco_.dataHoraServidor();
+    const QString inicioDia = horaMinuto(parametros_[QStringLiteral("hora_inicio_dia")]);
+    const QString horaTransacao = agora_.toString(QStringLiteral("HH:mm"));
+    diaProducao_ = agora_.date();
+    if (!inicioDia.isEmpty() && horaTransacao < inicioDia) diaProducao_ = diaProducao_.addDays(-1);
+}
+
+void TPassosCaixa::falha(const QString& mensagem) {
+    if (semErro()) caixa_.vERRO = mensagem;
+}
+
+// Product code (1-9), pre-label number (10-19), temperature (20), line type (21), pieces
+// (23-24), weight in grams from 26. A string already refused by the reading step is only cut.
+void TPassosCaixa::LeStringCaixa() {
+    const QString& s = caixa_.FRetorno;
+    const QString codigo = text::copyText(s, 1, 9).trimmed();
+    caixa_.FNumeroCaixa = text::copyText(s, 10, 10);
+    caixa_.FTemperatura = text::copyText(s, 20, 1);
+    caixa_.FTipoLinha = text::copyText(s, 21, 1);
+    caixa_.FPecas = text::copyText(s, 23, 2);
+    caixa_.FPeso = text::copyText(s, 26, s.size());
+    text::removeFirst(caixa_.FPeso, u'g');
+    if (!semErro()) {
+        caixa_.FCodigoProduto = codigo;
+        return;
+    }
+    caixa_.FCodigoProduto = codigo.isEmpty() ? QString() : QString::number(numeroDaString(codigo));
+    if (caixa_.FCodigoProduto.isEmpty() || caixa_.FCodigoProduto == u"0") falha(m::ERROR_0001);
+    if (caixa_.FNumeroCaixa.isEmpty() || caixa_.FNumeroCaixa == u"0000000000") falha(m::ERROR_0001);
+}
+
+void TPassosCaixa::VerificaCaixaUtilizada() {
+    if (!semErro()) return;
+    Params p;
+    p[QStringLiteral("id_pre_etiqueta")] = TextoParaReal(caixa_.FNumeroCaixa, 0);
+    if (!banco_.primeiraLinha(consultas::CaixaJaUtilizada, p).existe()) return;
+    falha(m::ERROR_0005);
+}
+
+void TPassosCaixa::VerificaPreEtiqueta() {
+    if (!semErro()) return;
+    Params p;
+    p[QStringLiteral("id_pre_etiqueta")] =
+        caixa_.FNumeroCaixa.isEmpty() ? 0.0 : TextoParaReal(caixa_.FNumeroCaixa, 0);
+    const TRegistro pre = banco_.primeiraLinha(consultas::PreEtiquetaComEmpresa, p);
+    if (!pre.existe()) {
+        falha(m::ERROR_0004);
+        return;
+    }
+    caixa_.vLinhaProducao = pre[QStringLiteral("id_linha_producao")].toInt();
+    caixa_.codigoEmpresaLinha = pre[QStringLiteral("codigo_empresa")];
+    Params l;
+    l[QStringLiteral("id_linha_producao")] = caixa_.vLinhaProducao;
+    linhaCaixa_ = banco_.primeiraLinha(consultas::Q_LinhaProducao, l);
+    if (linhaCaixa_.existe())
+        caixa_.vImprimiEtiquetaErro = linhaCaixa_[QStringLiteral("imprime_etiqueta_erro")].toInt();
+    else
+        falha(m::ERROR_0014);
+    // A box set aside as a sample comes back only after its collection is recorded.
+    if (pre[QStringLiteral("amostra")].toString() == u"S" &&
+        pre[QStringLiteral("data_coleta_amostra")].isVoid())
+        caixa_.vERRO = m::ERROR_0018;
+}
+
+void TPassosCaixa::LePeso() {
+    if (!semErro()) return;
+    bool ok = false;
+    const double gramas = formats::parseFloat(caixa_.FPeso, &ok);
+    if (!ok) throw ConversionError(("'" + caixa_.FPeso + "' is not a valid weight").toStdString());
+    caixa_.Peso_Gravar = gramas / 1000.0;
+    if (!(caixa_.Peso_Gravar > 0)) falha(m::ERROR_0002);
+}
+
+void TPassosCaixa::LePecas() {
+    if (!semErro() || contexto_.vEsteira != u"Asuan") return;
+    if (caixa_.FPecas.trimmed().isEmpty() || caixa_.FPecas == u"00") falha(m::ERROR_0010);
+}
+
+double TPassosCaixa::pecas() const {
+    return caixa_.FPecas.trimmed().isEmpty() ? 0.0
+                                             : static_cast<double>(numeroDaString(caixa_.FPecas));
+}
+
+void TPassosCaixa::DefineOrigem(QString& origemPersistente) {
+    caixa_.Operacao = linhaCaixa_[QStringLiteral("tipo_processo")].toString();
+    caixa_.v_origem = caixa_.Operacao;
+    if (caixa_.Operacao == u"D")
+        origemPersistente = QStringLiteral("P");
+    else if (QStringList{"E", "M", "I", "T"}.contains(caixa_.Operacao))
+        origemPersistente = caixa_.Operacao;
+    caixa_.Origem = origemPersistente;
+    caixa_.producao = caixa_.reprocessa = caixa_.reimpressao = false;
+}
+
+void TPassosCaixa::DefineAlmoxarifado() {
+    const double doProcesso = contexto_.processo[QStringLiteral("CODIGO_ALMOXARIFADO")].toDouble();
+    const Value daLinha = linhaCaixa_[QStringLiteral("codigo_almoxarifado_producao")];
+    if (doProcesso > 0)
+        caixa_.codigo_almoxarifado = doProcesso;
+    else if (!daLinha.isVoid())
+        caixa_.codigo_almoxarifado = daLinha.toDouble();
+    else
+        caixa_.codigo_almoxarifado =
+            caixa_.ordemProducao[QStringLiteral("codigo_almoxarifado")].toDouble();
+}
+
+void TPassosCaixa::VerificaPecas() {
+    if (!semErro()) return;
+    const double n = pecas();
+    if (n < caixa_.peca_minima)
+        falha(m::ERROR_0011);
+    else if (n > caixa_.peca_maxima)
+        falha(m::ERROR_0012);
+}
+
+void TPassosCaixa::CalculaPesoLiquido() {
+    if (!semErro()) return;
+    caixa_.Peso_Gravar -= caixa_.p_tara;
+    const TRegistro& produto = caixa_.detalhesProduto;
+    const bool pesoPadrao = produto[QStringLiteral("permite_peso_padrao")].toInt() == 1 &&
+                            produto[QStringLiteral("tipo_peso_padrao")].toString() == u"V";
+    if (!pesoPadrao) {
+        if (caixa_.Peso_Gravar < caixa_.peso_minimo)
+            falha(m::ERROR_0008);
+        else if (caixa_.Peso_Gravar > caixa_.peso_maximo)
+            falha(m::ERROR_0009);
+        return;
+    }
+    const double pesoLiquido = produto[QStringLiteral("peso_liquido")].toDouble();
+    caixa_.vPesoPadraoReal = caixa_.Peso_Gravar;
+    caixa_.pesopadraoMinimo =
+        pesoLiquido - produto[QStringLiteral("variacao_peso_padrao_minimo")].toDouble();
+    caixa_.pesopadraoMaximo =
+        pesoLiquido + produto[QStringLiteral("variacao_peso_padrao_maximo")].toDouble();
+    if (caixa_.Peso_Gravar >= caixa_.pesopadraoMinimo &&
+        caixa_.Peso_Gravar <= caixa_.pesopadraoMaximo)
+        caixa_.Peso_Gravar = pesoLiquido;
+    else
+        falha(m::ERROR_0015);
+}
+
+void TPassosCaixa::VerificaMateriaPrima() {
+    if (!semErro() || caixa_.FCodigoProduto.isEmpty() || !caixa_.utilizaControlePC) return;
+    Params p;
+    p[QStringLiteral("CODIGO_PRODUTO")] = caixa_.FCodigoProduto.trimmed();
+    p[QStringLiteral("ID_ITEM_TABELA_PCP")] =
+        caixa_.detalhesProduto[QStringLiteral("ID_ITEM_TABELA_PCP")].toDouble();
+    const TRegistro saldo = banco_.primeiraLinha(consultas::Q_ValidarEtiqueta, p);
+    if (pecas() > saldo[QStringLiteral("QUANTIDADE_PC_RESTANTE")].toDouble()) falha(m::ERROR_0017);
+}
+
+}  // namespace orvex

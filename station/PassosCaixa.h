@@ -1,0 +1,74 @@
+#pragma once
+// The steps of the per-box processing, each on the current box. Internal to the processing:
+// TProcessamentoCaixa runs them in order inside the box's transaction.
+
+#include "station/ProcessamentoCaixa.h"
+
+#include <QDate>
+
+namespace orvex {
+
+class TPassosCaixa {
+public:
+    TPassosCaixa(TCaixa& caixa, const TAcessoBanco& banco, const TContextoProcessamento& contexto,
+                 const TRegistro& parametros);
+
+    // Checks of the data string and the pre-label (box already used, pre-label, line, sample).
+    void LeStringCaixa();
+    void VerificaCaixaUtilizada();
+    void VerificaPreEtiqueta();
+    void LePeso();
+    void LePecas();
+    // Order, product, dates, tare and warehouse.
+    void DefineOrigem(QString& origemPersistente);
+    void CarregaDadosProduto(const QString& codigoProduto);
+    void DefineAlmoxarifado();
+    // Limits.
+    void VerificaPecas();
+    void CalculaPesoLiquido();
+    void VerificaMateriaPrima();
+    // Registration writes of a box without error.
+    void GravaLoteEntrada();
+    void VerificaQuantidadeProduzida();
+    QString GeraNumeroCaixa();
+
+    // The production day of the box: the server's date, or the day before when the company's day
+    // has not started yet.
+    QDate diaProducao() const { return diaProducao_; }
+    const TRegistro& linhaCaixa() const { return linhaCaixa_; }
+
+private:
+    bool semErro() const { return caixa_.vERRO.isEmpty(); }
+    void falha(const QString& mensagem);
+    void BuscaOrdemProducao(const QString& codigoProduto);
+    bool UsaOrdensDefault(const QString& codigoProduto);
+    void UsaOrdensPrioritarias();
+    void TrocaOrdensEscolhidas(const Query& ordens);
+    void LeDadosItemEProduto();
+    void DefineDataProducao();
+    void DefineDataValidade();
+    void CalculaTara();
+    void LeControlePecas();
+    double pecas() const;
+
+    TCaixa& caixa_;
+    const TAcessoBanco& banco_;
+    const TContextoProcessamento& contexto_;
+    const TRegistro& parametros_;
+    TRegistro linhaCaixa_;  // Q_LinhaProducao of the box's line
+    QDateTime agora_;       // server time of the box
+    QDate diaProducao_;
+    bool produtoAberto_ = false;
+};
+
+// Helpers shared by the steps and the lot separation.
+namespace caixa {
+// The pre-label number of the box as a number; Null when it is not one.
+Value numeroPreEtiqueta(const QString& FNumeroCaixa);
+// An order id that the order searches give as text with leading zeros (" 000000501").
+double idOrdem(const Value& texto);
+// Null for 0, the value otherwise.
+Value nuloSeZero(double valor);
+}  // namespace caixa
+
+}  // namespace orvex

@@ -1,0 +1,166 @@
+#include "station/ProcessamentoCaixa.h"
+
+#include "database/Connection.h"
+#include "database/Database.h"
+#include "database/DatabaseError.h"
+#include "station/ConsultasProcessamento.h"
+#include "station/LoteSeparacao.h"
+#include "station/MensagensCaixa.h"
+#include "station/PassosCaixa.h"
+
+namespace orvex {
+
+namespace m = mensagens_caixa;
+
+namespace {
+
+QString s(const char* nome) {
+    return QString::fromLatin1(nome);
+}
+
+Connection& conexaoDe(const TContextoProcessamento& contexto) {
+    if (contexto.conexao) return *contexto.conexao;
+    Database* base = Database::find(s("Data_Base"));
+    if (!base) throw DatabaseError("Unknown database: Data_Base");
+    return base->connection();
+}
+
+void chama(const std::function<void()>& seam) {
+    if (seam) seam();
+}
+
+}  // namespace
+
+TProcessamentoCaixa::TProcessamentoCaixa(TContextoProcessamento contexto)
+    : contexto_(std::move(contexto)), banco_(conexaoDe(contexto_)) {
+    vImprimiEtiquetaErro_ = contexto_.linhaSelecionada[s("imprime_etiqueta_erro")].toInt();
+}
+
+const TCaixa& TProcessamentoCaixa::ProcessaCaixa(const QString& FRetorno, const QString& vERRO,
+                                                 int vLinhaProducao) {
+    caixa_ = TCaixa();
+    falhaGravada_ = false;
+    idLogFalha_ = 0;
+    caixa_.FRetorno = FRetorno;
+    caixa_.vERRO = vERRO;
+    caixa_.vLinhaProducao = vLinhaProducao;
+    caixa_.vImprimiEtiquetaErro = vImprimiEtiquetaErro_;
+    if (!FRetorno.isEmpty()) RegistraProducao();
+    if (!caixa_.vERRO.isEmpty() && !falhaGravada_) ReportaErroCaixa();
+    return caixa_;
+}
+
+// Everything the box writes is one transaction: the checks read what other stations committed,
+// the lot decision holds the database's write lock until the box is committed, and an error
+// leaves nothing of the box behind.
+void TProcessamentoCaixa::RegistraProducao() {
+    try {
+        Transaction transacao(banco_.conexao());
+        const TRegistro parametros =
+            contexto_.reabreParametros ? contexto_.reabreParametros() : contexto_.parametros;
+        TPassosCaixa passos(caixa_, banco_, contexto_, parametros);
+        ExecutaPassos(passos);
+        if (caixa_.vERRO.isEmpty())
+            GravaRegistro(passos);
+        else
+            GravaFalha();
+        transacao.commit();
+    } catch (...) {
+        // Nothing of the box was committed: no lot entry exists for it.
+        caixa_.vIdLoteEntrada = 0;
+        falhaGravada_ = false;
+        throw;
+    }
+    vImprimiEtiquetaErro_ = caixa_.vImprimiEtiquetaErro;
+    if (caixa_.registrada()) ConcluiCaixaRegistrada();
+    if (falhaGravada_) ConcluiCaixaComFalha();
+}
+
+void TProcessamentoCaixa::ExecutaPassos(TPassosCaixa& passos) {
+    passos.LeStringCaixa();
+    passos.VerificaCaixaUtilizada();
+    passos.VerificaPreEtiqueta();
+    passos.LePeso();
+    passos.LePecas();
+    if (caixa_.vERRO.isEmpty()) {
+        passos.DefineOrigem(origem_);
+        if (contexto_.utiliza_rendimento.isVoid()) {
+            const Value valor = banco_.valor(consultas::UtilizaRendimento);
+            contexto_.utiliza_rendimento = valor.isVoid() ? Value(0) : valor;
+        }
+        caixa_.utiliza_rendimento = contexto_.utiliza_rendimento;
+        passos.CarregaDadosProduto(caixa_.FCodigoProduto);
+        if (caixa_.vERRO.isEmpty()) passos.DefineAlmoxarifado();
+    }
+    passos.VerificaPecas();
+    passos.CalculaPesoLiquido();
+    passos.VerificaMateriaPrima();
+    if (caixa_.vERRO.isEmpty()) TLoteSeparacao(caixa_, banco_, passos.diaProducao()).Executa();
+}
+
+void TProcessamentoCaixa::GravaRegistro(TPassosCaixa& passos) {
+    passos.GravaLoteEntrada();
+    if (contexto_.vEsteira != u"Asuan") passos.VerificaQuantidadeProduzida();
+    GravaLog(m::GeradoLoteEntrada, caixa::numeroPreEtiqueta(caixa_.FNumeroCaixa),
+             Value(caixa_.vIdLoteEntrada));
+}
+
+void TProcessamentoCaixa::GravaFalha() {
+    const bool semPreEtiqueta =
+        caixa_.FNumeroCaixa.isEmpty() || caixa_.vERRO.startsWith(s("ERROR_0004"));
+    idLogFalha_ =
+        GravaLog(caixa_.vERRO,
+                 semPreEtiqueta ? Value::null() : caixa::numeroPreEtiqueta(caixa_.FNumeroCaixa),
+                 Value::null());
+    falhaGravada_ = true;
+}
+
+double TProcessamentoCaixa::GravaLog(const QString& mensagem, const Value& preEtiqueta,
+                                     const Value& loteEntrada) {
+    const double id = banco_.proximoValor(consultas::ProximoProducaoAutomatica);
+    Params p;
+    p[s("id_producao_automatica")] = id;
+    p[s("id_linha_producao")] = caixa::nuloSeZero(caixa_.vLinhaProducao);
+    p[s("id_pre_etiqueta")] = preEtiqueta;
+    p[s("id_lote_entrada")] = loteEntrada;
+    p[s("data_producao")] = caixa_.data_producao.isVoid() ? Value::null() : caixa_.data_producao;
+    p[s("string_plc")] = caixa_.FRetorno;
+    p[s("mensagem_erro")] = mensagem;
+    p[s("id_tabela_pcp")] =
+        caixa_.numero_op.isEmpty() ? Value::null() : Value(caixa_.numero_op.toDouble());
+    banco_.executa(consultas::Q_InsereProducao_Automatica, p);
+    return id;
+}
+
+// The box's rows are committed: its label is printed, the conveyor is answered and the window
+// refreshed. A label that could not be started turns the box into a failed one.
+void TProcessamentoCaixa::ConcluiCaixaRegistrada() {
+    if (PreparaEtiqueta) PreparaEtiqueta(caixa_);
+    if (contexto_.vEsteira == u"Torfresma" && RespostaTorfresma)
+        RespostaTorfresma(m::RespostaTorfresmaOk);
+    chama(Aguardando);
+    chama(ExecutaBotaoAtualizar);
+}
+
+// A box whose error is known before any of its rows were written (the reading step's error, or
+// a label that could not be started).
+void TProcessamentoCaixa::ReportaErroCaixa() {
+    Transaction transacao(banco_.conexao());
+    GravaFalha();
+    transacao.commit();
+    ConcluiCaixaComFalha();
+}
+
+void TProcessamentoCaixa::ConcluiCaixaComFalha() {
+    if (caixa_.vImprimiEtiquetaErro == 1 && ImpressaoErro) {
+        ImpressaoErro(1, QString::number(static_cast<qlonglong>(idLogFalha_)),
+                      caixa_.idioma_padrao);
+        chama(Impressao);
+    }
+    if (contexto_.vEsteira == u"Torfresma" && RespostaTorfresma)
+        RespostaTorfresma(m::PrefixoRespostaTorfresmaErro + caixa_.vERRO);
+    chama(Aguardando);
+    chama(ExecutaBotaoAtualizar);
+}
+
+}  // namespace orvex

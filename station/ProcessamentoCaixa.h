@@ -1,0 +1,133 @@
+#pragma once
+// The per-box processing of the reading thread: takes a box data string apart, checks the box
+// against its pre-label, line, production order and product, applies the lot separation and
+// sampling rules, and registers the box (lot entry, order item closing, log row) or reports it
+// as failed. The database work of one box is one transaction; the label, the error pre-label,
+// the conveyor reply and the window updates are seams the reading thread fills.
+
+#include "database/Value.h"
+#include "station/RegistroConsulta.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+namespace orvex {
+
+class Connection;
+class TPassosCaixa;
+
+// What the station gives the processing for a whole run.
+struct TContextoProcessamento {
+    // The connection the boxes are registered on; null means the "Data_Base" alias's.
+    Connection* conexao = nullptr;
+    // The window's selected line row (Q_Empresa): codigo_empresa, imprime_etiqueta_erro, ...
+    TRegistro linhaSelecionada;
+    // The company's production settings (Q_Parametros): producao, sif, hora_inicio_dia ("HH24:MI"),
+    // tara_carretilha, tara_gancheira, ... The server's time of day is read per box.
+    TRegistro parametros;
+    // The window's current process row (Q_Processo: ID_PROCESSO, CODIGO_ALMOXARIFADO); may be
+    // empty.
+    TRegistro processo;
+    // The station name shown by the window (edtestacao).
+    QString nomeEstacao;
+    // The line's conveyor supplier: "Asuan", "Aplipack", "Torfresma" or any other value.
+    QString vEsteira;
+    // The configuration value "utiliza_rendimento"; read on the first box when still void.
+    Value utiliza_rendimento;
+    // Reopens the company settings for a box (the window's Q_Parametros); optional.
+    std::function<TRegistro()> reabreParametros;
+};
+
+// The values of one box, named as the reading thread's fields. Cleared for every box.
+struct TCaixa {
+    QString FRetorno;
+    QString vERRO;
+    QString FCodigoProduto, FNumeroCaixa, FTemperatura, FTipoLinha, FPecas, FPeso;
+    QString FSequencialProduto;
+    QString numero_op;
+    int vLinhaProducao = 0;
+    int vImprimiEtiquetaErro = 0;
+    Value codigoEmpresaLinha;  // company of the box's line (from its pre-label)
+    double vIdLoteEntrada = 0;
+    QString numeroCaixa;  // the box number made by GeraNumeroCaixa
+
+    Value data_producao = Value::null();
+    Value data_abate = Value::null();
+    Value data_impressa = Value::null();
+    Value data_Validade = Value::null();
+    QDateTime p_data;
+
+    QString Operacao, v_origem, Origem, numero_lote, operacao_lote, sexo, v_especieMovimento;
+    double Peso_Gravar = 0;
+    double tipo_movimento = 0, codigo_almoxarifado = 0, parametro_lote = 0;
+    double peso_minimo = 0, peso_maximo = 0, peca_minima = 0, peca_maxima = 0;
+    double vPesoPadraoReal = 0, pesopadraoMinimo = 0, pesopadraoMaximo = 0;
+    double p_tara = 0, tara_embalagem = 0, peso_embalagem_externa = 0;
+    double peso_embalagem_agregado = 0, taraAgregada = 0, vUtilizaEmbalagemPlastica = 0;
+    double p_pesoCarretilha = 0, p_pesoGancheira = 0;
+    double idioma_padrao = 0, vIdProcesso = 0, vIdTabelaPcP = -1, generica = 0;
+    bool data_etiqueta_informada_op = false;
+    bool utilizaControlePC = false, DataProducaoDataAbate = false;
+    bool producao = false, reprocessa = false, reimpressao = false, reclassifica = false;
+    Value utiliza_rendimento;
+
+    // The rows label preparation reads: the product query (Q_DetalhesProduto) and the chosen
+    // order (Q_OrdemProducao); empty when not found.
+    TRegistro detalhesProduto;
+    TRegistro ordemProducao;
+
+    bool registrada() const { return vIdLoteEntrada > 0; }
+};
+
+class TProcessamentoCaixa {
+public:
+    explicit TProcessamentoCaixa(TContextoProcessamento contexto);
+
+    // Seams the reading thread fills; each may stay empty.
+    // Prepares and prints the label of a registered box (after its rows are committed); may set
+    // caixa.vERRO to ERROR_9992 (after logging its own row).
+    std::function<void(TCaixa& caixa)> PreparaEtiqueta;
+    // Prints the error pre-label of a failed box: number of labels, the log row's id as text and
+    // the label language.
+    std::function<void(int quantidade, const QString& idLog, double idioma)> ImpressaoErro;
+    // Sends a text (8-bit) to the first client of a "Torfresma" conveyor.
+    std::function<void(const QString& texto)> RespostaTorfresma;
+    // Queued to the user-interface thread: waiting status, grid refresh, print acknowledgement.
+    std::function<void()> Aguardando;
+    std::function<void()> ExecutaBotaoAtualizar;
+    std::function<void()> Impressao;
+
+    // Processes one box: its data string (may be empty) and the error the reading step left. The
+    // box is registered, or reported as failed when a check fails or vERRO was already set. A
+    // database or conversion error is raised with nothing of the box committed.
+    const TCaixa& ProcessaCaixa(const QString& FRetorno, const QString& vERRO = {},
+                                int vLinhaProducao = 0);
+
+    // The box of the last call.
+    const TCaixa& caixa() const { return caixa_; }
+    const TContextoProcessamento& contexto() const { return contexto_; }
+
+private:
+    void RegistraProducao();
+    void ExecutaPassos(TPassosCaixa& passos);
+    void GravaRegistro(TPassosCaixa& passos);
+    void GravaFalha();
+    // Writes one log row of the box; returns its id.
+    double GravaLog(const QString& mensagem, const Value& preEtiqueta, const Value& loteEntrada);
+    void ConcluiCaixaRegistrada();
+    void ReportaErroCaixa();
+    void ConcluiCaixaComFalha();
+
+    TContextoProcessamento contexto_;
+    TAcessoBanco banco_;
+    TCaixa caixa_;
+    // Kept from box to box, as the reading thread keeps them.
+    int vImprimiEtiquetaErro_ = 0;
+    QString origem_;
+    bool falhaGravada_ = false;
+    double idLogFalha_ = 0;
+};
+
+}  // namespace orvex

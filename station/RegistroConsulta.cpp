@@ -1,0 +1,56 @@
+#include "station/RegistroConsulta.h"
+
+#include "database/Connection.h"
+#include "station/ConsultasProcessamento.h"
+
+namespace orvex {
+
+TRegistro TRegistro::linhaAtual(const Query& query) {
+    TRegistro registro;
+    if (query.eof()) return registro;
+    for (const QString& coluna : query.fieldNames())
+        if (!registro.valores_.contains(coluna)) registro.valores_[coluna] = query.field(coluna);
+    return registro;
+}
+
+Value TRegistro::operator[](const QString& coluna) const {
+    const Value* v = valores_.find(coluna);
+    return v ? *v : Value::null();
+}
+
+Query TAcessoBanco::abre(const QString& sql, const Params& parametros) const {
+    Query q(conexao_, sql);
+    for (const QString& nome : parametros.names()) q.param(nome) = *parametros.find(nome);
+    q.open();
+    return q;
+}
+
+TRegistro TAcessoBanco::primeiraLinha(const QString& sql, const Params& parametros) const {
+    return TRegistro::linhaAtual(abre(sql, parametros));
+}
+
+Value TAcessoBanco::valor(const QString& sql, const Params& parametros) const {
+    const Query q = abre(sql, parametros);
+    if (q.eof() || q.fieldNames().isEmpty()) return Value::null();
+    return q.field(q.fieldNames().front());
+}
+
+qint64 TAcessoBanco::executa(const QString& sql, const Params& parametros) const {
+    Query q(conexao_, sql);
+    for (const QString& nome : parametros.names()) q.param(nome) = *parametros.find(nome);
+    return q.execSql();
+}
+
+double TAcessoBanco::proximoValor(const QString& sqlSequencia) const {
+    return valor(sqlSequencia).toDouble();
+}
+
+QDateTime TAcessoBanco::dataHoraServidor() const {
+    return valor(consultas::DataHoraServidor).toDateTime();
+}
+
+QString TAcessoBanco::usuario() const {
+    return valor(consultas::UsuarioBanco).toString();
+}
+
+}  // namespace orvex

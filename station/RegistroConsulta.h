@@ -1,0 +1,54 @@
+#pragma once
+// One row of a query kept by column name (case-insensitive), and the connection-bound statement
+// helpers of the per-box processing: every statement of a box runs on the connection of the
+// station that reads it, inside that box's transaction.
+
+#include "database/Params.h"
+#include "database/Query.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace orvex {
+
+class Connection;
+
+class TRegistro {
+public:
+    TRegistro() = default;
+    // The query's current row; an empty record when the query has no current row.
+    static TRegistro linhaAtual(const Query& query);
+
+    bool existe() const { return !valores_.isEmpty(); }
+    // The column's value; Null when the record has no such column.
+    Value operator[](const QString& coluna) const;
+    void define(const QString& coluna, const Value& valor) { valores_[coluna] = valor; }
+
+private:
+    Params valores_;
+};
+
+// Statements on one connection.
+class TAcessoBanco {
+public:
+    explicit TAcessoBanco(Connection& conexao) : conexao_(conexao) {}
+
+    Connection& conexao() const { return conexao_; }
+    // A query on this connection with its text and parameters, opened.
+    Query abre(const QString& sql, const Params& parametros = {}) const;
+    // The first row of a query; empty when it has none.
+    TRegistro primeiraLinha(const QString& sql, const Params& parametros = {}) const;
+    // The first column of the first row; Null when there is no row.
+    Value valor(const QString& sql, const Params& parametros = {}) const;
+    qint64 executa(const QString& sql, const Params& parametros = {}) const;
+    // The next value of a sequence, through a "select seq.nextval ... from dual" text.
+    double proximoValor(const QString& sqlSequencia) const;
+    // The database server's date and time, and the session's user.
+    QDateTime dataHoraServidor() const;
+    QString usuario() const;
+
+private:
+    Connection& conexao_;
+};
+
+}  // namespace orvex

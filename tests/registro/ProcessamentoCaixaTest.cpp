@@ -1,0 +1,265 @@
+// The per-box processing: one box for each error it produces, and a registered box with every
+// column of its lot entry and log row.
+
+#include "station/MensagensCaixa.h"
+#include "tests/registro/PlantaRegistroTeste.h"
+
+using namespace orvex;
+using namespace orvex::test;
+namespace m = orvex::mensagens_caixa;
+
+namespace {
+
+struct CasoErro {
+    const char* nome;
+    QString FRetorno;
+    QString mensagem;
+    Value idPreEtiqueta;  // expected in the log row
+    QString esteira = QStringLiteral("Serial");
+};
+
+void PrintTo(const CasoErro& c, std::ostream* os) {
+    *os << c.nome;
+}
+
+class ErrosDaCaixa : public PlantaRegistro, public ::testing::WithParamInterface<CasoErro> {};
+
+TEST_P(ErrosDaCaixa, LogsTheErrorAndWritesNoLotEntry) {
+    const CasoErro& caso = GetParam();
+    TProcessamentoCaixa processo(contextoPlanta(db.connection(), caso.esteira));
+    const qlonglong lotes = conta(QStringLiteral("orvex_pcp.lote_entrada"));
+
+    const TCaixa& caixa = processo.ProcessaCaixa(caso.FRetorno);
+
+    EXPECT_EQ(caixa.vERRO.toStdString(), caso.mensagem.toStdString());
+    EXPECT_EQ(caixa.vIdLoteEntrada, 0);
+    EXPECT_EQ(conta(QStringLiteral("orvex_pcp.lote_entrada")), lotes);
+    const ResultSet log = db.connection().execute(QStringLiteral(
+        "select mensagem_erro, id_pre_etiqueta, id_lote_entrada, string_plc, usuario_criacao"
+        "  from orvex_pcp.producao_automatica where id_producao_automatica >= 100"));
+    ASSERT_EQ(log.rows.size(), 1u);
+    const auto& row = log.rows.front();
+    EXPECT_EQ(row[0].toString().toStdString(), caso.mensagem.toStdString());
+    EXPECT_EQ(row[1].isNull(), caso.idPreEtiqueta.isNull());
+    if (!caso.idPreEtiqueta.isNull()) {
+        EXPECT_EQ(row[1].toInt64(), caso.idPreEtiqueta.toInt64());
+    }
+    EXPECT_TRUE(row[2].isNull());
+    EXPECT_EQ(row[3].toString(), caso.FRetorno);
+    EXPECT_EQ(row[4].toString(), QStringLiteral("OPERADOR"));
+}
+
+const Value kNulo = Value::null();
+
+INSTANTIATE_TEST_SUITE_P(
+    Registro, ErrosDaCaixa,
+    ::testing::Values(
+        CasoErro{"E0001", stringCaixa(0, 1000000001, 4, 20000), m::ERROR_0001, Value(1000000001LL)},
+        CasoErro{"E0002", stringCaixa(1001, 1000000001, 4, 0), m::ERROR_0002, Value(1000000001LL)},
+        CasoErro{"E0004", stringCaixa(1001, 1999999999, 4, 20000), m::ERROR_0004, kNulo},
+        CasoErro{"E0005", stringCaixa(1001, 1000000011, 4, 20000), m::ERROR_0005,
+                 Value(1000000011LL)},
+        CasoErro{"E0006", stringCaixa(1005, 1000000005, 4, 20000), m::ERROR_0006,
+                 Value(1000000005LL)},
+        CasoErro{"E0008", stringCaixa(1001, 1000000001, 4, 15500), m::ERROR_0008,
+                 Value(1000000001LL)},
+        CasoErro{"E0009", stringCaixa(1001, 1000000001, 4, 27000), m::ERROR_0009,
+                 Value(1000000001LL)},
+        CasoErro{"E0010", stringCaixa(1001, 1000000001, 0, 20000), m::ERROR_0010,
+                 Value(1000000001LL), QStringLiteral("Asuan")},
+        CasoErro{"E0011", stringCaixa(1001, 1000000001, 0, 20000), m::ERROR_0011,
+                 Value(1000000001LL)},
+        CasoErro{"E0012", stringCaixa(1001, 1000000001, 25, 20000), m::ERROR_0012,
+                 Value(1000000001LL)},
+        CasoErro{"E0014", stringCaixa(1001, 1000000010, 4, 20000), m::ERROR_0014,
+                 Value(1000000010LL)},
+        CasoErro{"E0015", stringCaixa(1003, 1000000003, 1, 11110), m::ERROR_0015,
+                 Value(1000000003LL)},
+        CasoErro{"E0017", stringCaixa(1004, 1000000004, 4, 20000), m::ERROR_0017,
+                 Value(1000000004LL)},
+        CasoErro{"E0018", stringCaixa(1001, 1000000006, 4, 20000), m::ERROR_0018,
+                 Value(1000000006LL)},
+        CasoErro{"E0020", stringCaixa(1007, 1000000007, 4, 20000), m::ERROR_0020,
+                 Value(1000000007LL)},
+        CasoErro{"E0021", stringCaixa(1008, 1000000008, 4, 20000), m::ERROR_0021,
+                 Value(1000000008LL)},
+        CasoErro{"E0022", stringCaixa(1009, 1000000009, 4, 20000),
+                 m::ERROR_0022(QStringLiteral("512"), 5), Value(1000000009LL)}),
+    [](const ::testing::TestParamInfo<CasoErro>& info) { return std::string(info.param.nome); });
+
+TEST_F(PlantaRegistro, TheBuiltOrderMessageNamesTheOtherOrderAndItsRemainder) {
+    EXPECT_EQ(m::ERROR_0022(QStringLiteral("512"), 5).toStdString(),
+              "ERROR_0022: Operação não permitida! A O.P ( 512 ), falta pesar 5,00 Kg, é "
+              "necessário concluir a mesma!");
+}
+
+TEST_F(PlantaRegistro, RegisteredBoxWritesEveryColumnOfItsLotEntry) {
+    TProcessamentoCaixa processo(contextoPlanta(db.connection()));
+    const QString dados = stringCaixa(1001, 1000000001, 4, 20000);
+
+    const TCaixa& caixa = processo.ProcessaCaixa(dados);
+
+    ASSERT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.toStdString();
+    ASSERT_GT(caixa.vIdLoteEntrada, 0);
+    EXPECT_EQ(caixa.numero_op, QStringLiteral("501"));
+    const ResultSet rs = db.connection().execute(
+        QStringLiteral("select * from orvex_pcp.lote_entrada where id_lote_entrada = :id"), [&] {
+            Params p;
+            p[QStringLiteral("id")] = caixa.vIdLoteEntrada;
+            return p;
+        }());
+    ASSERT_EQ(rs.rows.size(), 1u);
+    const auto col = [&](const char* nome) {
+        return rs.rows[0][rs.columnIndex(QLatin1String(nome))];
+    };
+    const auto texto = [&](const char* nome) { return col(nome).toString().toStdString(); };
+    EXPECT_EQ(texto("numero_caixa"), "00000001");
+    EXPECT_EQ(texto("data_producao"), "2026-03-10 00:00:00");
+    EXPECT_EQ(col("sequencial_produto").toInt(), 101);
+    EXPECT_DOUBLE_EQ(col("peso").toDouble(), 19.0);  // 20 kg gross less 0.8 box and 4 x 0.05
+    EXPECT_EQ(col("tipo_movimento").toInt(), 1);
+    EXPECT_EQ(texto("especie_movimento"), "PRD");
+    EXPECT_EQ(texto("data_validade"), "2026-05-09 00:00:00");
+    EXPECT_EQ(col("quantidade").toInt(), 4);
+    EXPECT_EQ(col("tipo_embalagem").toInt(), 1);
+    EXPECT_DOUBLE_EQ(col("tara_total").toDouble(), 1.0);
+    for (const char* zero :
+         {"estorno", "segunda_via", "reprocessamento", "reimpressao", "liberado",
+          "utiliza_processo_producao", "peso_recipiente", "qtde_vara", "tara_total_vara"})
+        EXPECT_EQ(col(zero).toDouble(), 0) << zero;
+    EXPECT_EQ(col("producao").toInt(), 1);
+    EXPECT_EQ(col("codigo_almoxarifado").toInt(), 10);
+    EXPECT_DOUBLE_EQ(col("tara_embalagem").toDouble(), 0.2);
+    EXPECT_DOUBLE_EQ(col("tara_caixa").toDouble(), 0.8);
+    EXPECT_EQ(texto("data_etiqueta"), "2026-03-10 10:00:00");
+    EXPECT_EQ(texto("usuario_criacao"), "OPERADOR");
+    EXPECT_EQ(col("id_idioma").toInt(), 14);
+    EXPECT_EQ(texto("data_impressa"), "2026-03-10 00:00:00");
+    EXPECT_EQ(texto("sexo"), "M");
+    EXPECT_EQ(texto("origem"), "P");
+    EXPECT_EQ(texto("nome_terminal"), "ESTACAO-TESTE");
+    EXPECT_EQ(col("id_tabela_pcp").toInt(), 501);
+    EXPECT_EQ(col("id_item_tabela_pcp").toInt(), 5011);
+    EXPECT_EQ(col("id_parametro_lote").toInt(), 1);
+    EXPECT_EQ(col("id_linha_producao").toInt(), 1);
+    EXPECT_EQ(texto("codigo_sif"), "1234");
+    EXPECT_TRUE(col("id_ordem_venda").isNull());
+    EXPECT_EQ(texto("data_abate"), "2026-03-10 10:00:00");
+    EXPECT_TRUE(col("peso_padrao_real").isNull());
+    EXPECT_TRUE(col("id_processo").isNull());
+
+    const ResultSet log = db.connection().execute(QStringLiteral(
+        "select id_linha_producao, id_pre_etiqueta, id_lote_entrada, data_producao, string_plc,"
+        "       mensagem_erro, id_tabela_pcp, usuario_criacao, data_criacao"
+        "  from orvex_pcp.producao_automatica where id_producao_automatica >= 100"));
+    ASSERT_EQ(log.rows.size(), 1u);
+    const auto& row = log.rows.front();
+    EXPECT_EQ(row[0].toInt(), 1);
+    EXPECT_EQ(row[1].toInt64(), 1000000001LL);
+    EXPECT_EQ(row[2].toDouble(), caixa.vIdLoteEntrada);
+    EXPECT_EQ(row[3].toString(), QStringLiteral("2026-03-10 00:00:00"));
+    EXPECT_EQ(row[4].toString(), dados);
+    EXPECT_EQ(row[5].toString(), m::GeradoLoteEntrada);
+    EXPECT_EQ(row[6].toInt(), 501);
+    EXPECT_EQ(row[7].toString(), QStringLiteral("OPERADOR"));
+    EXPECT_EQ(row[8].toString(), QStringLiteral("2026-03-10 10:00:00"));
+}
+
+TEST_F(PlantaRegistro, SameBoxTwiceIsRefusedAsAlreadyUsed) {
+    TProcessamentoCaixa processo(contextoPlanta(db.connection()));
+    processo.ProcessaCaixa(stringCaixa(1001, 1000000001, 4, 20000));
+    EXPECT_EQ(processo.ProcessaCaixa(stringCaixa(1001, 1000000001, 4, 20000)).vERRO, m::ERROR_0005);
+}
+
+TEST_F(PlantaRegistro, StandardWeightReplacesANetWeightInsideItsBounds) {
+    TProcessamentoCaixa processo(contextoPlanta(db.connection()));
+    // Box 0.8 kg: 10.3 kg net is the upper bound and registers 10 kg.
+    const TCaixa& caixa = processo.ProcessaCaixa(stringCaixa(1003, 1000000003, 1, 11100));
+    ASSERT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.toStdString();
+    EXPECT_DOUBLE_EQ(valor(QStringLiteral("select peso from orvex_pcp.lote_entrada")).toDouble(),
+                     10.0);
+    EXPECT_NEAR(
+        valor(QStringLiteral("select peso_padrao_real from orvex_pcp.lote_entrada")).toDouble(),
+        10.3, 1e-9);
+}
+
+TEST_F(PlantaRegistro, BoxBeforeTheDayStartsBelongsToThePreviousDay) {
+    fixaRelogio(db.connection(), QDateTime(QDate(2026, 3, 11), QTime(5, 59)));
+    TProcessamentoCaixa processo(contextoPlanta(db.connection()));
+    const TCaixa& caixa = processo.ProcessaCaixa(stringCaixa(1001, 1000000001, 4, 20000));
+    ASSERT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.toStdString();
+    EXPECT_EQ(caixa.data_producao.toDateTime(), QDateTime(QDate(2026, 3, 10), QTime(0, 0)));
+}
+
+TEST_F(PlantaRegistro, OrderItemClosesWhenItsQuantityIsReached) {
+    db.exec(
+        QStringLiteral("update orvex_pcp.item_tabela_pcp set quantidade_produzir = 30 where "
+                       "id_item_tabela_pcp = 5011"));
+    TProcessamentoCaixa processo(contextoPlanta(db.connection()));
+    processo.ProcessaCaixa(stringCaixa(1001, 3000000001, 4, 20000));
+    EXPECT_EQ(
+        valor(QStringLiteral(
+                  "select situacao from orvex_pcp.item_tabela_pcp where id_item_tabela_pcp = 5011"))
+            .toString(),
+        QStringLiteral("A"));
+    processo.ProcessaCaixa(stringCaixa(1001, 3000000002, 4, 20000));
+    EXPECT_EQ(
+        valor(QStringLiteral(
+                  "select situacao from orvex_pcp.item_tabela_pcp where id_item_tabela_pcp = 5011"))
+            .toString(),
+        QStringLiteral("C"));
+}
+
+TEST_F(PlantaRegistro, TorfresmaConveyorIsAnsweredForGoodAndFailedBoxes) {
+    TProcessamentoCaixa processo(contextoPlanta(db.connection(), QStringLiteral("Torfresma")));
+    QStringList respostas;
+    processo.RespostaTorfresma = [&](const QString& texto) { respostas << texto; };
+    processo.ProcessaCaixa(stringCaixa(1001, 1000000001, 4, 20000));
+    processo.ProcessaCaixa(stringCaixa(1001, 1000000001, 4, 20000));
+    EXPECT_EQ(respostas,
+              QStringList({m::RespostaTorfresmaOk, QStringLiteral("400: ") + m::ERROR_0005}));
+}
+
+TEST_F(PlantaRegistro, LabelThatCannotStartTurnsTheBoxIntoAFailedOne) {
+    TProcessamentoCaixa processo(contextoPlanta(db.connection(), QStringLiteral("Torfresma")));
+    QStringList eventos;
+    processo.PreparaEtiqueta = [&](TCaixa& caixa) {
+        eventos << QStringLiteral("etiqueta ") + caixa.numeroCaixa;
+        caixa.vERRO = QStringLiteral("ERROR_9992: Erro na impressão da etiqueta testeira");
+    };
+    processo.RespostaTorfresma = [&](const QString& texto) { eventos << texto; };
+    processo.ImpressaoErro = [&](int, const QString& idLog, double) { eventos << "erro " + idLog; };
+    const TCaixa& caixa = processo.ProcessaCaixa(stringCaixa(1001, 1000000001, 4, 20000));
+
+    EXPECT_GT(caixa.vIdLoteEntrada, 0);
+    EXPECT_EQ(conta(QStringLiteral("orvex_pcp.lote_entrada")), 1);
+    const QString idFalha =
+        valor(
+            QStringLiteral("select max(id_producao_automatica) from orvex_pcp.producao_automatica"))
+            .toString();
+    EXPECT_EQ(eventos, QStringList({QStringLiteral("etiqueta 00000001"), m::RespostaTorfresmaOk,
+                                    "erro " + idFalha,
+                                    "400: ERROR_9992: Erro na impressão da etiqueta testeira"}));
+}
+
+TEST_F(PlantaRegistro, ReadingStepErrorIsReportedWithoutRegistration) {
+    TProcessamentoCaixa processo(contextoPlanta(db.connection()));
+    int atualizacoes = 0;
+    processo.ExecutaBotaoAtualizar = [&] { ++atualizacoes; };
+    processo.ProcessaCaixa(QString(), m::ERROR_0001);
+    EXPECT_EQ(atualizacoes, 1);
+    EXPECT_EQ(valor(QStringLiteral("select mensagem_erro from orvex_pcp.producao_automatica"
+                                   " where id_producao_automatica >= 100"))
+                  .toString(),
+              m::ERROR_0001);
+}
+
+TEST_F(PlantaRegistro, MalformedWeightRaisesAndLeavesNothing) {
+    TProcessamentoCaixa processo(contextoPlanta(db.connection()));
+    EXPECT_THROW(processo.ProcessaCaixa(QStringLiteral("0000010011000000001R1 04%2x0g")),
+                 std::exception);
+    EXPECT_EQ(processo.caixa().vIdLoteEntrada, 0);
+    EXPECT_EQ(conta(QStringLiteral("orvex_pcp.producao_automatica")), 1);  // the plant's own row
+}
+
+}  // namespace
