@@ -10,8 +10,8 @@ namespace orvex::consultas {
 // --- Catalogue queries -------------------------------------------------------------------------
 
 // The product and its order item (outer join: one row for the product with or without the item).
-// DATA_BASE_VALIDADE is the date the validity days count from; DATA_VALIDADE is added by
-// AbreDetalhesProduto (the engines share no date arithmetic).
+// DATA_BASE_VALIDADE is the date the validity days count from; the processing adds DATA_VALIDADE
+// to the row it keeps (the engines share no date arithmetic).
 extern const QString Q_DetalhesProduto;
 // Tare of the box for its pieces.
 extern const QString Q_Tara;

@@ -33,6 +33,7 @@ void TPassosCaixa::CarregaDadosProduto(const QString& codigoProduto) {
     p[s("codigo_produto")] = codigoProduto;
     p[s("origem")] = caixa_.Origem;
     caixa_.detalhesProduto = banco_.primeiraLinha(consultas::Q_DetalhesProduto, p);
+    CompletaDataValidade(caixa_.detalhesProduto);
     produtoAberto_ = true;
     caixa_.numero_op = QString::number(static_cast<qlonglong>(ordem));
 
@@ -47,6 +48,18 @@ void TPassosCaixa::CarregaDadosProduto(const QString& codigoProduto) {
     LeDadosItemEProduto();
     CalculaTara();
     LeControlePecas();
+}
+
+// The product query's expiry date: its validity days counted from DATA_BASE_VALIDADE, null
+// when either is unknown.
+void TPassosCaixa::CompletaDataValidade(TRegistro& produto) {
+    if (!produto.existe()) return;
+    const Value base = produto[s("data_base_validade")];
+    const Value dias = produto[s("dias_validade")];
+    produto.define(s("data_validade"),
+                   base.isVoid() || dias.isVoid()
+                       ? Value::null()
+                       : Value(base.toDateTime().addDays(static_cast<qint64>(dias.toDouble()))));
 }
 
 void TPassosCaixa::BuscaOrdemProducao(const QString& codigoProduto) {
@@ -155,11 +168,10 @@ void TPassosCaixa::DefineDataValidade() {
     const auto aposDias = [&](double n) {
         return Value(caixa_.p_data.addDays(static_cast<qint64>(n)));
     };
-    const Value base = produto[s("data_base_validade")];
     if (caixa_.Operacao == u"RE" || caixa_.Origem == u"T")
         caixa_.data_Validade = aposDias(dias);
-    else if (!base.isVoid() && !produto[s("dias_validade")].isVoid())
-        caixa_.data_Validade = Value(base.toDateTime().addDays(static_cast<qint64>(dias)));
+    else if (!produto[s("data_validade")].isVoid())
+        caixa_.data_Validade = produto[s("data_validade")];
     else if (dias > 0)
         caixa_.data_Validade = aposDias(dias);
     else {

@@ -44,6 +44,7 @@ private:
     bool UsaOrdensDefault(const QString& codigoProduto);
     void UsaOrdensPrioritarias();
     void TrocaOrdensEscolhidas(const Query& ordens);
+    static void CompletaDataValidade(TRegistro& produto);
     void LeDadosItemEProduto();
     void DefineDataProducao();
     void DefineDataValidade();

@@ -263,3 +263,20 @@ TEST_F(PlantaRegistro, MalformedWeightRaisesAndLeavesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlantaRegistro, ExpiryCountsFromTheItemsLabelDate) {
+    db.exec(
+        QStringLiteral("update orvex_pcp.item_tabela_pcp set data_etiqueta = '2026-03-01 00:00:00'"
+                       " where id_item_tabela_pcp = 5011"));
+    TProcessamentoCaixa processo(contextoPlanta(db.connection()));
+    const TCaixa& caixa = processo.ProcessaCaixa(stringCaixa(1001, 1000000001, 4, 20000));
+    ASSERT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.toStdString();
+    const QDateTime esperado(QDate(2026, 4, 30), QTime(0, 0));
+    EXPECT_EQ(caixa.detalhesProduto[QStringLiteral("data_validade")].toDateTime(), esperado);
+    EXPECT_EQ(caixa.data_Validade.toDateTime(), esperado);
+    EXPECT_EQ(caixa.data_impressa.toDateTime(), QDateTime(QDate(2026, 3, 1), QTime(0, 0)));
+}
+
+}  // namespace
