@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEventLoop>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -38,7 +39,7 @@ const QString kIniciar = QStringLiteral("Iniciar");
 const QString kParar = QStringLiteral("Parar");
 const QString kParado = QStringLiteral("Parado");
 constexpr int kIntervaloReinicio = 1500000;  // 25 minutes
-constexpr int kLarguraGradeBase = 11;        // pixel height of the grid's design font
+constexpr int kColunaDescricao = 3;
 
 // Colours are kept as the numbers the plant's settings use: 0x00BBGGRR.
 QColor corDoSistema(int numero) {
@@ -155,7 +156,7 @@ void TF_ProducaoAutomatizada::montaPainelSuperior() {
     DBLookupComboBox1 = new QComboBox(Panel1);
     DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
     DBLookupComboBox1->setFont(fonte20);
-    DBLookupComboBox1->setMinimumWidth(340);
+    DBLookupComboBox1->setMinimumWidth(320);
     cxDateEdit1 = new QDateEdit(Panel1);
     cxDateEdit1->setObjectName(QStringLiteral("cxDateEdit1"));
     cxDateEdit1->setFont(fonte20);
@@ -177,7 +178,7 @@ void TF_ProducaoAutomatizada::montaPainelSuperior() {
 
     pnInicio = new QFrame(Panel1);
     pnInicio->setObjectName(QStringLiteral("pnInicio"));
-    pnInicio->setMinimumSize(170, 90);
+    pnInicio->setMinimumSize(170, 100);
     btnInicio = new QPushButton(kIniciar, pnInicio);
     btnInicio->setObjectName(QStringLiteral("btnInicio"));
     btnInicio->setFlat(true);
@@ -190,23 +191,26 @@ void TF_ProducaoAutomatizada::montaPainelSuperior() {
     botaoLayout->addWidget(btnInicio);
     pintaPainelInicio(kVerde);
 
-    auto* campos = new QHBoxLayout;
+    // Captions above their fields, the status across the panel, the start panel at the right.
+    auto* campos = new QGridLayout;
+    campos->setHorizontalSpacing(12);
     campos->addWidget(
-        rotulo(Panel1, QStringLiteral("Label1"), QStringLiteral("Linha de Produção"), fonte20));
-    campos->addWidget(DBLookupComboBox1, 3);
-    campos->addSpacing(12);
+        rotulo(Panel1, QStringLiteral("Label1"), QStringLiteral("Linha de Produção"), fonte20), 0,
+        0);
+    campos->addWidget(DBLookupComboBox1, 1, 0);
     campos->addWidget(
-        rotulo(Panel1, QStringLiteral("Label2"), QStringLiteral("Data de Produção"), fonte20));
-    campos->addWidget(cxDateEdit1);
-    campos->addSpacing(12);
+        rotulo(Panel1, QStringLiteral("Label2"), QStringLiteral("Data de Produção"), fonte20), 0,
+        1);
+    campos->addWidget(cxDateEdit1, 1, 1);
     campos->addWidget(
-        rotulo(Panel1, QStringLiteral("Label3"), QStringLiteral("Estação de Trabalho"), fonte20));
-    campos->addWidget(edtestacao, 2);
-    auto* esquerda = new QVBoxLayout;
-    esquerda->addLayout(campos);
-    esquerda->addWidget(edtprogresso);
+        rotulo(Panel1, QStringLiteral("Label3"), QStringLiteral("Estação de Trabalho"), fonte20), 0,
+        2);
+    campos->addWidget(edtestacao, 1, 2);
+    campos->addWidget(edtprogresso, 2, 0, 1, 3);
+    campos->setColumnStretch(0, 3);
+    campos->setColumnStretch(2, 2);
     auto* painel = new QHBoxLayout(Panel1);
-    painel->addLayout(esquerda, 1);
+    painel->addLayout(campos, 1);
     painel->addWidget(pnInicio);
 }
 
@@ -248,11 +252,17 @@ void TF_ProducaoAutomatizada::montaGrade() {
     const int pixels = 17;
     cxGrid1->setFont(fonteDePixels(this, pixels));
     cxGrid1->horizontalHeader()->setFont(fonteDePixels(this, pixels, true));
+    // The design widths are for a small font: the columns take what their texts need, the
+    // description keeps its design width and wraps, and the message, the text the operator
+    // reads first, takes the rest of the width, so that nothing is cut off.
     QHeaderView* cabecalho = cxGrid1->horizontalHeader();
+    cabecalho->setMinimumSectionSize(40);
     const auto& colunas = TModeloProducao::colunas();
     for (int c = 0; c < static_cast<int>(colunas.size()); ++c)
-        cabecalho->resizeSection(c, colunas[c].largura * pixels / kLarguraGradeBase);
-    cabecalho->setStretchLastSection(true);
+        cabecalho->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    cabecalho->setSectionResizeMode(kColunaDescricao, QHeaderView::Interactive);
+    cabecalho->resizeSection(kColunaDescricao, colunas[kColunaDescricao].largura);
+    cabecalho->setSectionResizeMode(TModeloProducao::colunaMensagem(), QHeaderView::Stretch);
 }
 
 QWidget* TF_ProducaoAutomatizada::montaLegenda() {
