@@ -1,6 +1,8 @@
 #include "common/Formats.h"
 #include "peripherals/U_RotinaBalanca.h"
 
+#include "tests/peripherals/PeripheralSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,17 +12,6 @@
 using orvex::TBalanca;
 
 namespace {
-
-// The layout of the worked example: stabilisation character E at position 1, a six-digit weight
-// field from position 2 with three decimal places.
-void layoutExemplo(TBalanca& b) {
-    b.setPosicaoCaracterEstabilizacao(1);
-    b.setCaracterPesoEstavel("E");
-    b.setPosicaoInicioPeso(2);
-    b.setTamanhoPeso(6);
-    b.setCasasDecimaisPeso(3);
-    b.setUtilizaEstabilizacaoBalanca(1);
-}
 
 struct Leitura {
     QString texto;
@@ -58,7 +49,7 @@ TEST_P(BalancaCenario, EachStringGivesTheExpectedReading) {
 
 auto comExemplo(std::function<void(TBalanca&)> extra = {}) {
     return [extra](TBalanca& b) {
-        layoutExemplo(b);
+        orvex::test::layoutExemplo(b);
         if (extra) extra(b);
     };
 }
@@ -187,13 +178,13 @@ INSTANTIATE_TEST_SUITE_P(Strings, BalancaCenario, testing::ValuesIn(cenarios),
 TEST(BalancaDecimalSeparator, PointSeparatorReadsAnInnerPoint) {
     orvex::formats::setSeparators(u'.', u',');
     TBalanca b;
-    layoutExemplo(b);
+    orvex::test::layoutExemplo(b);
     b.setTamanhoPeso(7);
     b.processarString("E12.34.5");  // the first point goes, "1234.5" remains
     EXPECT_DOUBLE_EQ(b.Peso(), 1.2345);
     orvex::formats::setSeparators(u',', u'.');
     TBalanca c;
-    layoutExemplo(c);
+    orvex::test::layoutExemplo(c);
     c.setTamanhoPeso(7);
     c.processarString("E12.34.5");  // "1234.5" does not read with a decimal comma
     EXPECT_DOUBLE_EQ(c.Peso(), 0.0);
@@ -214,7 +205,7 @@ TEST(BalancaNetworkFrames, FrameIsCutAfterTheStartCharacter) {
 
 TEST(BalancaNetworkFrames, FrameWithSetLengthIsAcceptedAsAWholeString) {
     TBalanca b;
-    layoutExemplo(b);
+    orvex::test::layoutExemplo(b);
     b.setCaracterInicioString(2);
     b.setTamanhoBuffer(7);
     const QString frame = b.geraStringLeitura(QString(QChar(2)) + "E012345" + QChar(3));

@@ -3,6 +3,7 @@
 // pseudo-terminals standing in for COM1..COMn, and a device that keeps talking on a thread.
 
 #include "peripherals/PseudoTerminal.h"
+#include "peripherals/U_RotinaBalanca.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -115,5 +116,16 @@ public:
 private:
     bool taken_ = false;
 };
+
+// The layout of the worked example: stabilisation character E at position 1, a six-digit weight
+// field from position 2 with three decimal places.
+inline void layoutExemplo(TBalanca& b) {
+    b.setPosicaoCaracterEstabilizacao(1);
+    b.setCaracterPesoEstavel("E");
+    b.setPosicaoInicioPeso(2);
+    b.setTamanhoPeso(6);
+    b.setCasasDecimaisPeso(3);
+    b.setUtilizaEstabilizacaoBalanca(1);
+}
 
 }  // namespace orvex::test
