@@ -1,0 +1,124 @@
+#include "labels/PrinterPorts.h"
+
+#include <QFile>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStringList>
+#include <QTcpSocket>
+#include <QUrl>
+
+#include <cups/cups.h>
+
+#include <memory>
+
+namespace orvex::printerports {
+
+namespace {
+
+constexpr int tcpTimeoutMs = 5000;
+constexpr quint16 defaultLabelPrinterPort = 9100;
+
+bool writeAll(QTcpSocket& socket, const QByteArray& bytes) {
+    if (socket.write(bytes) != bytes.size()) return false;
+    while (socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(tcpTimeoutMs)) return false;
+    return true;
+}
+
+// The destinations the spooler offers, freed when the holder goes.
+struct DestinationList {
+    cups_dest_t* dests = nullptr;
+    int count = 0;
+    DestinationList() { count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests); }
+    ~DestinationList() { cupsFreeDests(count, dests); }
+    DestinationList(const DestinationList&) = delete;
+    DestinationList& operator=(const DestinationList&) = delete;
+
+    // The first queue, in the spooler's order, whose name contains the part; else the default.
+    const cups_dest_t* choose(const QString& namePart) const {
+        const QString wanted = namePart.toUpper();
+        for (int i = 0; i < count; ++i)
+            if (QString::fromUtf8(dests[i].name).toUpper().contains(wanted)) return &dests[i];
+        return cupsGetDest(nullptr, nullptr, count, dests);
+    }
+};
+
+const char* const documentName = "Spooler Document Name";
+
+bool sendRawDocument(const char* queue, int job, const QByteArray& bytes) {
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue, job, documentName, CUPS_FORMAT_RAW, 1) !=
+        HTTP_STATUS_CONTINUE)
+        return false;
+    const bool written =
+        cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.constData(),
+                             static_cast<size_t>(bytes.size())) == HTTP_STATUS_CONTINUE;
+    const bool finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue) == IPP_STATUS_OK;
+    return written && finished;
+}
+
+void drawLines(QPainter& painter, QPrinter& printer, const QStringList& lines) {
+    const QFontMetrics metrics(painter.font(), &printer);
+    const int pageHeight = printer.pageLayout().paintRectPixels(printer.resolution()).height();
+    int y = metrics.ascent();
+    for (const QString& line : lines) {
+        if (y > pageHeight) {
+            printer.newPage();
+            y = metrics.ascent();
+        }
+        painter.drawText(0, y, line);
+        y += metrics.lineSpacing();
+    }
+}
+
+}  // namespace
+
+bool isTcpPort(const QString& port) {
+    return port.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive);
+}
+
+bool sendOverTcp(const QString& port, const QByteArray& bytes) {
+    const QUrl address(QStringLiteral("tcp://") + port.mid(6));
+    if (!address.isValid() || address.host().isEmpty()) return false;
+    QTcpSocket socket;
+    socket.connectToHost(address.host(),
+                         static_cast<quint16>(address.port(defaultLabelPrinterPort)));
+    if (!socket.waitForConnected(tcpTimeoutMs) || !writeAll(socket, bytes)) return false;
+    socket.disconnectFromHost();
+    return socket.state() == QAbstractSocket::UnconnectedState ||
+           socket.waitForDisconnected(tcpTimeoutMs);
+}
+
+bool writeToDevice(const QString& path, const QByteArray& bytes) {
+    QFile device(path);
+    if (!device.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return false;
+    const bool written = device.write(bytes) == bytes.size();
+    device.close();
+    return written && device.error() == QFileDevice::NoError;
+}
+
+bool printTextThroughPrinter(const QString& text) {
+    if (QPrinterInfo::defaultPrinter().isNull()) return false;
+    QPrinter printer(QPrinterInfo::defaultPrinter());
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    QString plain = text;
+    plain.remove(u'\r');
+    drawLines(painter, printer, plain.split(u'\n'));
+    return painter.end();
+}
+
+bool printRawOnQueue(const QString& namePart, const QByteArray& bytes) {
+    const DestinationList destinations;
+    const cups_dest_t* dest = destinations.choose(namePart);
+    if (!dest) return false;
+    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, dest->name, documentName, 0, nullptr);
+    if (job <= 0) return false;
+    if (sendRawDocument(dest->name, job, bytes)) return true;
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, dest->name, job, 0);
+    return false;
+}
+
+}  // namespace orvex::printerports

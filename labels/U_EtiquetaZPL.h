@@ -1,0 +1,69 @@
+#pragma once
+// New-style label layouts: ZPL templates stored per printer resolution with a query that gives
+// one row per label. Tags <<COLUMN>> take the row's column value; <<UNICODE COLUMN>> takes the
+// column decoded from hexadecimal UTF-16 little-endian. Also the transports that carry one
+// label text to the printer.
+
+#include "database/Value.h"
+
+#include <QString>
+
+#include <stdexcept>
+#include <vector>
+
+namespace orvex {
+
+// A label could not be printed; the message is the operator's text.
+class LabelPrintError : public std::runtime_error {
+public:
+    explicit LabelPrintError(const QString& message)
+        : std::runtime_error(message.toUtf8().toStdString()) {}
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// Data types a query parameter is given; the numbers appear in an operator message.
+enum class TFieldType : int { ftString = 1, ftInteger = 3, ftFloat = 6, ftDateTime = 11 };
+
+struct TParametrosEtiqueta {
+    QString nome;  // matched without regard to letter case
+    Value valor;   // may be Null
+    TFieldType tipoDados = TFieldType::ftString;
+};
+
+// The parameters a layout's query may use, owning its entries.
+class TParametrosEtiquetaList {
+public:
+    // Appends; the index of the new entry.
+    int Add(TParametrosEtiqueta entry);
+    // The entry at an index; an index outside the list raises std::out_of_range.
+    const TParametrosEtiqueta& Get(int index) const;
+    // The first entry whose upper-cased name equals the upper-cased name; null when none.
+    const TParametrosEtiqueta* GetParam(const QString& name) const;
+    int Count() const { return static_cast<int>(items_.size()); }
+
+private:
+    std::vector<TParametrosEtiqueta> items_;
+};
+
+// Prints one label per row of the layout's query (or of queryOverride when it is not empty) on
+// the port, with the template of the station's printer resolution (or resolutionOverride: "1"
+// 203 dpi, "2" 300 dpi, "3" 600 dpi). Returns true; every problem raises LabelPrintError. Labels
+// of earlier rows have been sent when a later row fails.
+bool ImprimeLayoutZPL(const TParametrosEtiquetaList& parametros, const QString& porta,
+                      const QString& queryOverride, const QString& resolutionOverride,
+                      double idLayout);
+
+// Sends one label text to a port: nothing when the text is blank; "GENERIC" (any case) raw to
+// the first printer whose name contains "GENERIC", else the default printer; exactly "TSPRN"
+// drawn as text through the default printer; "tcp://host:port" over a TCP connection (a
+// networked label printer, 9100 when no port is given); anything else is a file or device path
+// written as UTF-8 followed by CR LF, its previous content replaced. Raises LabelPrintError
+// "Problemas ao abrir conexão com a porta <port> da impressora !" on failure.
+void EnviaZPLPorta(const QString& texto, const QString& porta);
+
+// A raw print job with the UTF-8 bytes of the text on the first installed printer whose name
+// contains namePart (upper case), else on the default printer. Shows nothing; false when the
+// job could not be handed to the spooler.
+bool ImprimeDiretoImpressora(const QString& namePart, const QString& texto);
+
+}  // namespace orvex

@@ -1,0 +1,184 @@
+// Printing a ZPL layout: resolution, template checks, parameter binding, tag filling, one label
+// per row and the layout's use date per label.
+
+#include "tests/labels/LabelTesting.h"
+
+#include "labels/LabelParameters.h"
+#include "labels/U_EtiquetaZPL.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvex;
+
+namespace {
+
+class ImprimeLayoutZpl : public ::testing::Test {
+protected:
+    test::TestDatabase db;
+    test::LabelPrinterSink printer;
+    std::shared_ptr<std::atomic<int>> useDates = test::countLayoutUseDates(db);
+
+    void layout(const QString& sql, const QString& zpl203, const QString& zpl300 = {},
+                const QString& zpl600 = {}) {
+        test::insertZplLayout(db, {90, sql, zpl203, zpl300, zpl600});
+    }
+
+    TParametrosEtiquetaList parameters(const TEtiqueta& e = {}) {
+        return labelParameters(db.scalar("select sql from orvex_ven.layout_exp where "
+                                         "id_layout_exp = 90")
+                                   .toString(),
+                               e, 0);
+    }
+
+    // The operator's message of a failed print; empty when it printed.
+    QString failure(const TParametrosEtiquetaList& list, const QString& resolution = {}) {
+        try {
+            EXPECT_TRUE(ImprimeLayoutZPL(list, printer.port(), {}, resolution, 90));
+            return {};
+        } catch (const LabelPrintError& e) {
+            return e.message();
+        }
+    }
+
+    QByteArray printOne(const TParametrosEtiquetaList& list, const QString& resolution = {}) {
+        EXPECT_EQ(failure(list, resolution), QString());
+        if (!printer.waitForLabels(1)) return {};
+        return printer.labels().front();
+    }
+};
+
+}  // namespace
+
+TEST_F(ImprimeLayoutZpl, ThreeRowsPrintThreeLabelsAndRecordThreeUseDates) {
+    layout("select 1 N from dual union all select 2 from dual union all select 3 from dual",
+           "^XA^FD<<N>>^XZ");
+    EXPECT_EQ(failure(parameters()), QString());
+    ASSERT_TRUE(printer.waitForLabels(3));
+    EXPECT_EQ(printer.labels(),
+              (QList<QByteArray>{"^XA^FD1^XZ\r\n", "^XA^FD2^XZ\r\n", "^XA^FD3^XZ\r\n"}));
+    EXPECT_EQ(useDates->load(), 3);
+    EXPECT_FALSE(db.scalar("select data_utilizacao from orvex_ven.layout_exp where id_layout_exp "
+                           "= 90")
+                     .isNull());
+}
+
+TEST_F(ImprimeLayoutZpl, NoRowsPrintNothingAndSucceed) {
+    layout("select 1 N from dual where 1 = 0", "^XA<<N>>^XZ");
+    EXPECT_EQ(failure(parameters()), QString());
+    EXPECT_EQ(useDates->load(), 0);
+}
+
+TEST_F(ImprimeLayoutZpl, BoxNumberFillsEveryOccurrenceWrittenExactly) {
+    layout("select :NUMERO_CAIXA NUMERO_CAIXA from dual",
+           "<<NUMERO_CAIXA>>|<<NUMERO_CAIXA>>|<<numero_caixa>>");
+    TEtiqueta e;
+    e.numeroCaixa = "00000123";
+    EXPECT_EQ(printOne(parameters(e)), "00000123|00000123|00000123\r\n");
+}
+
+TEST_F(ImprimeLayoutZpl, TagOnlyInAnotherCaseIsNotFilled) {
+    layout("select :NUMERO_CAIXA NUMERO_CAIXA from dual", "^FD<<numero_caixa>>^FS");
+    TEtiqueta e;
+    e.numeroCaixa = "00000123";
+    EXPECT_EQ(printOne(parameters(e)), "^FD<<numero_caixa>>^FS\r\n");
+}
+
+TEST_F(ImprimeLayoutZpl, UnicodeTagsDecodeHexadecimalUtf16) {
+    layout("select '41004200' TEXTO, 'E900' ACENTO from dual",
+           "<<UNICODE TEXTO>>-<<TEXTO>>-<<UNICODE ACENTO>>");
+    EXPECT_EQ(printOne(parameters()), QString("AB-41004200-é\r\n").toUtf8());
+}
+
+TEST_F(ImprimeLayoutZpl, NumbersShowTheStationDecimalSeparator) {
+    layout("select :PESO PESO, 3 N from dual", "<<PESO>> <<N>>");
+    TEtiqueta e;
+    e.pesoLiquido = 12.5;
+    EXPECT_EQ(printOne(parameters(e)), "12,5 3\r\n");
+}
+
+TEST_F(ImprimeLayoutZpl, UndeclaredCatalogueNameFailsNamingIt) {
+    layout("select :PESO P, :LOTE_X L from dual", "^XA<<P>>^XZ");
+    EXPECT_EQ(failure(parameters()),
+              "Parâmetro (LOTE_X) informado no SQL do Layout de Etiqueta (90) não previsto na "
+              "Rotina de Impressão");
+    EXPECT_EQ(useDates->load(), 0);
+    EXPECT_TRUE(printer.labels().isEmpty());
+}
+
+TEST_F(ImprimeLayoutZpl, ParameterThatDoesNotTakeItsTypeNamesValueAndTypeNumber) {
+    layout("select :ID_LOTE_ENTRADA X from dual", "^XA<<X>>^XZ");
+    TParametrosEtiquetaList list;
+    list.Add({"ID_LOTE_ENTRADA", Value("abc"), TFieldType::ftFloat});
+    EXPECT_EQ(failure(list),
+              "Atenção Problemas no parâmetro ID_LOTE_ENTRADA com valor abc e tipo de dados 6");
+}
+
+TEST_F(ImprimeLayoutZpl, StationWithoutParameterRowUses203Dpi) {
+    layout("select 1 N from dual", "203:<<N>>", "300:<<N>>", "600:<<N>>");
+    EXPECT_EQ(printOne(parameters()), "203:1\r\n");
+}
+
+TEST_F(ImprimeLayoutZpl, StationResolutionChoosesTheTemplate) {
+    layout("select 1 N from dual", "203:<<N>>", "300:<<N>>", "600:<<N>>");
+    test::insertStationResolution(db, "3");
+    EXPECT_EQ(printOne(parameters()), "600:1\r\n");
+}
+
+TEST_F(ImprimeLayoutZpl, ResolutionOverrideWinsOverTheStation) {
+    layout("select 1 N from dual", "203:<<N>>", "300:<<N>>", "600:<<N>>");
+    test::insertStationResolution(db, "3");
+    EXPECT_EQ(printOne(parameters(), "2"), "300:1\r\n");
+}
+
+TEST_F(ImprimeLayoutZpl, QueryOverrideReplacesTheLayoutQuery) {
+    layout("select 1 N from dual", "^XA<<N>>^XZ");
+    EXPECT_TRUE(ImprimeLayoutZPL(parameters(), printer.port(), "select 'x' N from dual", {}, 90));
+    ASSERT_TRUE(printer.waitForLabels(1));
+    EXPECT_EQ(printer.labels().front(), "^XAx^XZ\r\n");
+}
+
+TEST_F(ImprimeLayoutZpl, EachMissingPieceHasItsMessage) {
+    layout(" \r\n ", "^XA^XZ");
+    EXPECT_EQ(failure(parameters()),
+              "O campo Comando SQL do Layout Etiqueta (90) está vazio. Por favor verifique.");
+    db.exec("update orvex_ven.layout_exp set sql = 'select 1 N from dual', layout_etiqueta = ' '");
+    EXPECT_EQ(
+        failure({}),
+        "O campo Código ZPL 203 dpi do Layout Etiqueta (90) está vazio. Por favor verifique.");
+    EXPECT_EQ(
+        failure({}, "2"),
+        "O campo Código ZPL 300 dpi do Layout Etiqueta (90) está vazio. Por favor verifique.");
+    EXPECT_EQ(
+        failure({}, "3"),
+        "O campo Código ZPL 600 dpi do Layout Etiqueta (90) está vazio. Por favor verifique.");
+}
+
+TEST_F(ImprimeLayoutZpl, EmptyHigherResolutionStopsEvenWith203Filled) {
+    layout("select 1 N from dual", "^XA<<N>>^XZ");
+    test::insertStationResolution(db, "2");
+    EXPECT_EQ(
+        failure(parameters()),
+        "O campo Código ZPL 300 dpi do Layout Etiqueta (90) está vazio. Por favor verifique.");
+}
+
+TEST_F(ImprimeLayoutZpl, UnknownResolutionCodeIsReportedNotSilentlySkipped) {
+    layout("select 1 N from dual", "^XA<<N>>^XZ");
+    test::insertStationResolution(db, "4");
+    EXPECT_EQ(failure(parameters()),
+              "Resolução de impressora (4) não prevista para o Layout Etiqueta (90). Por favor "
+              "verifique.");
+}
+
+TEST_F(ImprimeLayoutZpl, MissingOrClassicLayoutIsNotFound) {
+    EXPECT_EQ(failure({}), "Layout Etiqueta (90) não localizado. Por favor verifique.");
+    layout("select 1 N from dual", "^XA^XZ");
+    db.exec("update orvex_ven.layout_exp set novo_layout = 0");
+    EXPECT_EQ(failure({}), "Layout Etiqueta (90) não localizado. Por favor verifique.");
+}
+
+TEST_F(ImprimeLayoutZpl, BlankLabelTextSendsNothingButCountsTheUse) {
+    layout("select ' ' V from dual", "<<V>>");
+    EXPECT_EQ(failure(parameters()), QString());
+    EXPECT_EQ(useDates->load(), 1);
+    EXPECT_FALSE(printer.waitForLabels(1, 200));
+}
