@@ -18,6 +18,12 @@ void TQueryModel::setColumns(std::vector<Column> columns) {
     endResetModel();
 }
 
+void TQueryModel::showAllFields() {
+    beginResetModel();
+    columns_.reset();
+    endResetModel();
+}
+
 QString TQueryModel::fieldOfColumn(int column) const {
     if (columns_) return columns_->at(static_cast<std::size_t>(column)).field;
     return result_.columns.value(column);

@@ -28,6 +28,8 @@ public:
     void clear() { setResult(ResultSet()); }
     // Shows these fields, in this order, under these captions.
     void setColumns(std::vector<Column> columns);
+    // Every field is a column again, under its own name.
+    void showAllFields();
     const ResultSet& result() const { return result_; }
 
     QStringList fieldNames() const { return result_.columns; }

@@ -16,4 +16,14 @@ QToolButton* addToolButton(QToolBar* bar, const QString& name, const QString& te
     return button;
 }
 
+void setToolButtonVisible(QToolButton* button, bool visible) {
+    auto* bar = qobject_cast<QToolBar*>(button->parentWidget());
+    if (!bar) {
+        button->setVisible(visible);
+        return;
+    }
+    for (QAction* action : bar->actions())
+        if (bar->widgetForAction(action) == button) action->setVisible(visible);
+}
+
 }  // namespace orvex

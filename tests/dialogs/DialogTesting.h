@@ -58,7 +58,12 @@ private:
             current_ = modal;
             waitedMs_ = 0;
             ++handled_;
-            action_(*modal);
+            // Run outside this timer's slot: a timer does not fire again while its slot runs,
+            // and the action may open a further modal window that needs the next poll.
+            QPointer<QWidget> target = modal;
+            QTimer::singleShot(0, modal, [this, target] {
+                if (target) action_(*target);
+            });
             return;
         }
         waitedMs_ += timer_.interval();
