@@ -163,7 +163,7 @@ void SearchWindowBase::showEvent(QShowEvent* event) {
 
 int SearchWindowBase::showModal() {
     if (isHeadless()) FormShow();
-    return execModal(*this, windowTitle(), QDialog::Accepted);
+    return execModal(*this, objectName(), QDialog::Accepted);
 }
 
 int SearchWindowBase::currentRow() const {
@@ -583,6 +583,9 @@ void TF_PesquisaGlobal5Report::prepareGrid() {
         DBGrid1->setColumnHidden(column, column >= shown);
     DBGrid1->horizontalHeader()->setSectionResizeMode(
         fields.size() > 3 ? QHeaderView::ResizeToContents : QHeaderView::Stretch);
+    // The check box column keeps its own small width.
+    if (p.utilizaMultiplasSelecao)
+        DBGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     fields.removeIf([](const QString& f) { return f.compare(u"SEL", Qt::CaseInsensitive) == 0; });
     ComboBox1->clear();
     ComboBox1->addItems(fields);

@@ -69,6 +69,8 @@ TF_Erro::TF_Erro(QWidget* owner) : QDialog(owner) {
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setStyleSheet(
         QStringLiteral("QPlainTextEdit { background: transparent; color: navy; }"));
     column->addWidget(Memo1, 1);

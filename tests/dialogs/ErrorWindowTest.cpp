@@ -1,3 +1,4 @@
+#include "common/Application.h"
 #include "common/Headless.h"
 #include "database/DatabaseError.h"
 #include "database/SqliteBackend.h"
@@ -93,6 +94,17 @@ TEST_F(ErrorWindows, ShowsTheDatabaseWordingAndCopiesTheRawText) {
                              "****** Mensagem Técnica ******\n"
                              "UNIQUE constraint failed: lote_entrada.numero_caixa"));
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(ErrorWindows, IsTheApplicationsExceptionHandler) {
+    TF_Erro window;
+    setApplicationExceptionHandler(
+        [&window](QObject* sender, const std::exception& e) { window.Translate(sender, e); });
+    ModalHandler handler([&](QWidget&) { window.SpeedButton1->click(); });
+    handleApplicationException(nullptr, std::runtime_error("escaped from an event"));
+    setApplicationExceptionHandler({});
+    EXPECT_EQ(handler.handled(), 1);
+    EXPECT_EQ(window.sMensagemTecnica, QStringLiteral("escaped from an event"));
 }
 
 TEST_F(ErrorWindows, OkButtonCloses) {
