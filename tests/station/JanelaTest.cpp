@@ -55,7 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
                               kAmarelo},
                       CasoCor{"Gerado Lote Entrada", std::nullopt}, CasoCor{"", std::nullopt},
                       CasoCor{"ERROR_ABCD: sem número", std::nullopt},
-                      CasoCor{"ERROR_0000: código zero", std::nullopt}));
+                      CasoCor{"ERROR_0000: código zero", std::nullopt}),
+    [](const ::testing::TestParamInfo<CasoCor>& info) {
+        return "caso" + std::to_string(info.index);
+    });
 
 TEST(CorDaLinhaNula, NaoColore) {
     TModeloProducao modelo;
