@@ -10,6 +10,7 @@
 #include "database/DatabaseUtilities.h"
 #include "dialogs/C_PesquisaGlobal5.h"
 #include "dialogs/U_Erro.h"
+#include "station/MontagemEstacao.h"
 #include "station/U_ProducaoAutomatizada.h"
 
 #include <QApplication>
@@ -88,6 +89,7 @@ void dbSync(Connection* hostConnection) {
 void openStation(bool modal) {
     LibraryGlobals& g = globals();
     auto* window = new TF_ProducaoAutomatizada();
+    MontaEstacao(*window);
     g.F_ProducaoAutomatizada = window;
     if (!modal) {
         window->showModeless();

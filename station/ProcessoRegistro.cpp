@@ -1,0 +1,86 @@
+#include "station/ProcessoRegistro.h"
+
+#include "station/CanalPerifericos.h"
+#include "station/U_ProducaoAutomatizada.h"
+
+#include <QLineEdit>
+
+namespace orvex {
+
+namespace {
+
+TRegistro primeiraLinha(const Query& q) {
+    if (!q.active() || q.isEmpty()) return {};
+    TRegistro r;
+    for (const QString& coluna : q.fieldNames()) r.define(coluna, q.fieldAt(0, coluna));
+    return r;
+}
+
+}  // namespace
+
+TRegistro linhaSelecionadaDaJanela(const TF_ProducaoAutomatizada& janela) {
+    TRegistro r;
+    for (const QString& coluna : janela.Q_Empresa.fieldNames())
+        r.define(coluna, janela.linhaAtual(coluna));
+    return r;
+}
+
+TProcessoRegistro::TProcessoRegistro(TF_ProducaoAutomatizada& janela) {
+    TContextoProcessamento contexto;
+    contexto.linhaSelecionada = linhaSelecionadaDaJanela(janela);
+    contexto.parametros = primeiraLinha(janela.Q_Parametros);
+    contexto.processo = primeiraLinha(janela.Q_Processo);
+    contexto.nomeEstacao = janela.edtestacao ? janela.edtestacao->text() : QString();
+    contexto.vEsteira = contexto.linhaSelecionada[QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")].toString();
+    processamento_ = std::make_unique<TProcessamentoCaixa>(std::move(contexto));
+}
+
+void TProcessoRegistro::ligaAoThread(TThreadLeitura& thread) {
+    if (ligado_ == &thread) return;
+    ligado_ = &thread;
+    TThreadLeitura* t = &thread;
+    processamento_->Aguardando = [t] { t->Aguardando(); };
+    processamento_->ExecutaBotaoAtualizar = [t] { t->ExecutaBotaoAtualizar(); };
+    processamento_->RespostaTorfresma = [t](const QString& texto) {
+        if (auto* canal = dynamic_cast<TCanalPerifericos*>(&t->canal())) canal->EnviaRespostaEsteira(texto);
+    };
+}
+
+void TProcessoRegistro::processa(TThreadLeitura& thread) {
+    ligaAoThread(thread);
+    const TCaixa& caixa = processamento_->ProcessaCaixa(thread.FRetorno, thread.vERRO, thread.vLinhaProducao);
+    // The thread keeps the box's outcome in its own fields (the monitor and the exception path
+    // read them).
+    thread.vERRO = caixa.vERRO;
+    thread.vIdLoteEntrada = caixa.vIdLoteEntrada;
+    thread.numero_op = caixa.numero_op;
+    thread.FCodigoProduto = caixa.FCodigoProduto;
+    thread.FNumeroCaixa = caixa.FNumeroCaixa;
+    thread.FPecas = caixa.FPecas;
+    thread.FPeso = caixa.FPeso;
+    thread.data_producao = caixa.data_producao;
+    thread.data_Validade = caixa.data_Validade;
+    thread.data_abate = caixa.data_abate;
+    thread.vPesoPadraoReal = caixa.vPesoPadraoReal;
+    thread.vIdProcesso = caixa.vIdProcesso;
+    if (caixa.vLinhaProducao) thread.vLinhaProducao = caixa.vLinhaProducao;
+}
+
+void TProcessoRegistro::RegistraProducao(TThreadLeitura& thread) {
+    processa(thread);
+    // A failed box was reported by the processing itself; the thread's error reporting that
+    // follows in the same turn must not report it again.
+    reportada_ = !thread.vERRO.isEmpty();
+}
+
+void TProcessoRegistro::ReportaErroCaixa(TThreadLeitura& thread) {
+    // A box that went through the processing was reported there; only a failure of the reading
+    // step itself (no data string) is reported here.
+    if (reportada_) {
+        reportada_ = false;
+        return;
+    }
+    processa(thread);
+}
+
+}  // namespace orvex
