@@ -8,7 +8,9 @@ namespace orvex::host {
 
 namespace {
 
-[[noreturn]] void bad(const QString& message) { throw std::invalid_argument(message.toStdString()); }
+[[noreturn]] void bad(const QString& message) {
+    throw std::invalid_argument(message.toStdString());
+}
 
 // Takes the value that follows an option.
 QString valueOf(const QStringList& args, int& i) {
@@ -30,12 +32,18 @@ InitDbOptions parseInitDb(const QStringList& args) {
     o.user = defaultUser();
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (a == u"--demo") o.demo = true;
-        else if (a == u"--force") o.force = true;
-        else if (a == u"--user") o.user = valueOf(args, i).toUpper();
-        else if (a.startsWith(QLatin1String("--"))) bad(QStringLiteral("unknown option %1").arg(a));
-        else if (o.file.isEmpty()) o.file = a;
-        else bad(QStringLiteral("unexpected argument %1").arg(a));
+        if (a == u"--demo")
+            o.demo = true;
+        else if (a == u"--force")
+            o.force = true;
+        else if (a == u"--user")
+            o.user = valueOf(args, i).toUpper();
+        else if (a.startsWith(QLatin1String("--")))
+            bad(QStringLiteral("unknown option %1").arg(a));
+        else if (o.file.isEmpty())
+            o.file = a;
+        else
+            bad(QStringLiteral("unexpected argument %1").arg(a));
     }
     if (o.file.isEmpty()) bad(QStringLiteral("init-db needs a database file"));
     return o;
@@ -46,12 +54,18 @@ RunOptions parseRun(const QStringList& args) {
     o.user = defaultUser();
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (a == u"--user") o.user = valueOf(args, i).toUpper();
-        else if (a == u"--company") o.company = numberOf(args, i);
-        else if (a == u"--language") o.language = numberOf(args, i);
-        else if (a == u"--modeless") o.modeless = true;
-        else if (a == u"--headless") o.headless = true;
-        else if (a == u"--start") o.start = true;
+        if (a == u"--user")
+            o.user = valueOf(args, i).toUpper();
+        else if (a == u"--company")
+            o.company = numberOf(args, i);
+        else if (a == u"--language")
+            o.language = numberOf(args, i);
+        else if (a == u"--modeless")
+            o.modeless = true;
+        else if (a == u"--headless")
+            o.headless = true;
+        else if (a == u"--start")
+            o.start = true;
         else if (a == u"--line") {
             o.line = valueOf(args, i);
             bool ok = false;
@@ -61,9 +75,12 @@ RunOptions parseRun(const QStringList& args) {
             o.date = valueOf(args, i);
             if (!QDate::fromString(o.date, QStringLiteral("dd/MM/yyyy")).isValid())
                 bad(QStringLiteral("option --date needs a date dd/mm/yyyy"));
-        } else if (a.startsWith(QLatin1String("--"))) bad(QStringLiteral("unknown option %1").arg(a));
-        else if (o.file.isEmpty()) o.file = a;
-        else bad(QStringLiteral("unexpected argument %1").arg(a));
+        } else if (a.startsWith(QLatin1String("--")))
+            bad(QStringLiteral("unknown option %1").arg(a));
+        else if (o.file.isEmpty())
+            o.file = a;
+        else
+            bad(QStringLiteral("unexpected argument %1").arg(a));
     }
     if (o.file.isEmpty()) bad(QStringLiteral("run needs a database file"));
     if (o.user.trimmed().isEmpty()) bad(QStringLiteral("the session user is empty"));
@@ -89,10 +106,14 @@ CommandLine parseCommandLine(const QStringList& args) {
     if (args.isEmpty()) bad(QStringLiteral("no command given"));
     const QString command = args.front();
     const QStringList rest = args.mid(1);
-    if (command == u"--help" || command == u"-h" || command == u"help") c.help = true;
-    else if (command == u"init-db") c.initDb = parseInitDb(rest);
-    else if (command == u"run") c.run = parseRun(rest);
-    else bad(QStringLiteral("unknown command %1").arg(command));
+    if (command == u"--help" || command == u"-h" || command == u"help")
+        c.help = true;
+    else if (command == u"init-db")
+        c.initDb = parseInitDb(rest);
+    else if (command == u"run")
+        c.run = parseRun(rest);
+    else
+        bad(QStringLiteral("unknown command %1").arg(command));
     return c;
 }
 

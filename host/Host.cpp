@@ -39,7 +39,8 @@ void removeDatabaseFiles(const QString& file) {
 class SignalWatcher {
 public:
     SignalWatcher() {
-        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds_) != 0) throw std::runtime_error("socketpair failed");
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds_) != 0)
+            throw std::runtime_error("socketpair failed");
         writeFd() = fds_[0];
         notifier_ = std::make_unique<QSocketNotifier>(fds_[1], QSocketNotifier::Read);
         struct sigaction sa = {};
@@ -91,7 +92,8 @@ void shutDownStation() {
 }
 
 bool hasDisplay() {
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
@@ -122,7 +124,8 @@ int initDb(const InitDbOptions& o) {
         printError(QStringLiteral("cannot create %1: %2").arg(o.file, QString::fromUtf8(e.what())));
         return kFailure;
     }
-    std::printf("created %s%s\n", o.file.toLocal8Bit().constData(), o.demo ? " with the demo plant" : "");
+    std::printf("created %s%s\n", o.file.toLocal8Bit().constData(),
+                o.demo ? " with the demo plant" : "");
     return kOk;
 }
 
@@ -137,7 +140,8 @@ void prepareSession(Connection& connection, const RunOptions& o) {
     connection.session().user = o.user;
     Params company;
     company[QStringLiteral("empresa")] = o.company;
-    connection.execute(QStringLiteral("BEGIN ORVEX.PKG_ORVEX.SET_EMPRESA(:empresa); END;"), company);
+    connection.execute(QStringLiteral("BEGIN ORVEX.PKG_ORVEX.SET_EMPRESA(:empresa); END;"),
+                       company);
 
     const QList<QPair<QString, QString>> settings = {
         {QStringLiteral("LANGUAGE"), QString::number(o.language)},
@@ -152,9 +156,10 @@ void prepareSession(Connection& connection, const RunOptions& o) {
         p[QStringLiteral("name")] = QStringLiteral("*BDE*") + name;
         p[QStringLiteral("value")] = value;
         p[QStringLiteral("n")] = ++order;
-        connection.execute(QStringLiteral("insert into orvex.orvex_session (name, c_value, n_value) "
-                                          "values (:name, :value, :n)"),
-                           p);
+        connection.execute(
+            QStringLiteral("insert into orvex.orvex_session (name, c_value, n_value) "
+                           "values (:name, :value, :n)"),
+            p);
     }
     t.commit();
 }

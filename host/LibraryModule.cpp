@@ -24,7 +24,8 @@ QString LibraryModule::defaultPath() {
 
 LibraryModule::LibraryModule(const QString& path) {
     handle_ = dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) throw std::runtime_error(std::string("cannot load the station library: ") + dlerror());
+    if (!handle_)
+        throw std::runtime_error(std::string("cannot load the station library: ") + dlerror());
     try {
         dbSync_ = entry<DBSyncFn>(handle_, "DBSync");
         openStation_ = entry<OpenStationFn>(handle_, "Ex_F_ProducaoAutomatizada");
@@ -35,6 +36,8 @@ LibraryModule::LibraryModule(const QString& path) {
     }
 }
 
-LibraryModule::~LibraryModule() { dlclose(handle_); }
+LibraryModule::~LibraryModule() {
+    dlclose(handle_);
+}
 
 }  // namespace orvex::host

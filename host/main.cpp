@@ -1,3 +1,5 @@
 #include "host/Host.h"
 
-int main(int argc, char** argv) { return orvex::host::main(argc, argv); }
+int main(int argc, char** argv) {
+    return orvex::host::main(argc, argv);
+}

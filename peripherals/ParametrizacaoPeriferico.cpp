@@ -97,6 +97,12 @@ public:
     bool isOne(const char* column) const { return real(column) == 1.0; }
     QString text(const char* column) const { return value(column).toString(); }
     QString upper(const char* column) const { return text(column).toUpper(); }
+    // Port names: a Windows-style name ("com3") is upper-cased as the settings always were; a
+    // device path keeps its case, since Linux paths are case-sensitive.
+    QString port(const char* column) const {
+        const QString name = text(column);
+        return name.startsWith(u'/') ? name : name.toUpper();
+    }
     QString firstCharacter(const char* column) const { return text(column).left(1); }
     TParidadePeriferico parity(const char* column) const { return paridadeDoTexto(text(column)); }
     TControleFluxo flow(const char* column) const { return controleFluxoDoTexto(text(column)); }
@@ -111,7 +117,7 @@ void loadScale(TParametrizacaoPeriferico& r, const Row& row) {
     r.ArmazenaBuffer = row.isOne("ARMAZENA_BUFFER");
     r.Balanca = row.upper("NOME_MODELO_BALANCA");
     r.TipoRotinaBalanca = row.upper("ROTINA");
-    r.PortaComunicacao = row.upper("PORTA");
+    r.PortaComunicacao = row.port("PORTA");
     r.TempoEspera = row.integer("SLEEP");
     r.CaracterEstab = row.firstCharacter("CARACTER_ESTAB");
     r.CaracterOsc = row.firstCharacter("CARACTER_ZERADA");
@@ -148,7 +154,7 @@ void loadScale(TParametrizacaoPeriferico& r, const Row& row) {
 }
 
 void loadReader(TParametrizacaoPeriferico& r, const Row& row) {
-    r.PortaComunicacaoLeitor = row.upper("PORTA_LEITOR");
+    r.PortaComunicacaoLeitor = row.port("PORTA_LEITOR");
     r.TipoLeitor = row.text("TIPO_LEITOR");
     r.StringInicioLeitor = row.text("STRING_INICIO_LEITOR");
     r.StringFimLeitor = row.text("STRING_FIM_LEITOR");
@@ -162,7 +168,7 @@ void loadReader(TParametrizacaoPeriferico& r, const Row& row) {
 
 void loadSecondReader(TParametrizacaoPeriferico& r, const Row& row) {
     r.AtivaLeitor2 = row.integer("ATIVA_LEITOR_2");
-    r.PortaComunicacaoLeitor2 = row.upper("PORTA_LEITOR_2");
+    r.PortaComunicacaoLeitor2 = row.port("PORTA_LEITOR_2");
     r.TipoLeitor2 = row.text("TIPO_LEITOR_2");
     r.StringInicioLeitor2 = row.text("STRING_INICIO_LEITOR_2");
     r.StringFimLeitor2 = row.text("STRING_FIM_LEITOR_2");
@@ -175,7 +181,7 @@ void loadSecondReader(TParametrizacaoPeriferico& r, const Row& row) {
 }
 
 void loadPhReader(TParametrizacaoPeriferico& r, const Row& row) {
-    r.PortaComunicacaoLeitorPH = row.upper("PORTA_LEITOR_PH");
+    r.PortaComunicacaoLeitorPH = row.port("PORTA_LEITOR_PH");
     r.TipoLeitorPH = row.text("TIPO_LEITOR_PH");
     r.BitsSegundosLeitorPH = row.integer("BITS_SEGUNDOS_LEITOR_PH");
     r.BitsDadosLeitorPH = row.integer("BITS_DADOS_LEITOR_PH");
@@ -194,7 +200,7 @@ void loadClassification(TParametrizacaoPeriferico& r, const Row& row) {
     r.EquipClasConfirmacaoAuto = row.isOne("EQUIP_CLAS_CONFIRMACAO_AUTO");
     r.EquipClasCarcIniStr = row.text("EQUIP_CLAS_CARC_INI_STR");
     r.EquipClasCarcFimStr = row.text("EQUIP_CLAS_CARC_FIM_STR");
-    r.EquipClasPortaComunicacao = row.upper("EQUIP_CLAS_PORTA");
+    r.EquipClasPortaComunicacao = row.port("EQUIP_CLAS_PORTA");
     r.EquipClasBitsSegundos = row.integer("EQUIP_CLAS_BITS_SEGUNDOS");
     r.EquipClasBitsDados = row.integer("EQUIP_CLAS_BITS_DADOS");
     r.EquipClasBitsParada = row.wholeReal("EQUIP_CLAS_BITS_PARADA");

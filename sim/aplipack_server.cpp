@@ -2,8 +2,9 @@
 // every connected station and reads nothing back.
 //
 // Messages are sent for each line typed on standard input:
-//   box CODE PRODUCT WEIGHT   a box with pre-label code CODE (7 characters), product code PRODUCT
-//                             and gross weight in kg (e.g. "box P000021 1001 20.35")
+//   box CODE PRODUCT WEIGHT [PIECES]
+//                             a box with pre-label code CODE (7 characters), product code PRODUCT,
+//                             gross weight in kg and pieces (e.g. "box P000021 1001 20.35 5")
 //   noread                    a box whose pre-label could not be read ("NO LEIDO")
 //   raw TEXT                  TEXT exactly as typed
 // With --every MS it also sends the demo's boxes by itself, one every MS milliseconds.
@@ -21,12 +22,15 @@
 
 namespace {
 
-// Field layout the station reads: 3-9 pre-label code, 11-16 product code, 17-19 copied as they
-// are (temperature class, line type, free), 21-25 weight in kg with "." as decimal mark.
-QByteArray boxMessage(const QString& code, const QString& product, double weightKg) {
+// Field layout the station reads: 3-9 pre-label code, 11-16 product code, 17-19 copied into the
+// box string as they are (a free character and the two-digit piece count), 21-25 weight in kg
+// with "." as decimal mark.
+QByteArray boxMessage(const QString& code, const QString& product, double weightKg,
+                      int pieces = 5) {
     const QString weight = QString::number(weightKg, 'f', 2).rightJustified(5, u'0').left(5);
     return (QStringLiteral("01") + code.leftJustified(7, u'0', true) + u';' +
-            product.rightJustified(6, u'0', true) + QStringLiteral("R1 ;") + weight)
+            product.rightJustified(6, u'0', true) + u' ' +
+            QStringLiteral("%1").arg(pieces, 2, 10, QChar(u'0')) + u';' + weight)
         .toLatin1();
 }
 
@@ -66,10 +70,10 @@ public:
     void command(const QString& line) {
         const QStringList w = line.split(u' ', Qt::SkipEmptyParts);
         if (w.isEmpty()) return;
-        if (w[0] == u"box" && w.size() == 4)
-            send(boxMessage(w[1], w[2], w[3].toDouble()));
+        if (w[0] == u"box" && (w.size() == 4 || w.size() == 5))
+            send(boxMessage(w[1], w[2], w[3].toDouble(), w.size() == 5 ? w[4].toInt() : 5));
         else if (w[0] == u"noread")
-            send(QByteArrayLiteral("01NO LEIDO;000000R1 ;00.00"));
+            send(QByteArrayLiteral("01NO LEIDO;000000 00;00.00"));
         else if (w[0] == u"raw")
             send(line.mid(4).toLatin1());
         else

@@ -48,9 +48,9 @@ QString textoDoPeso(double gramas) {
 TCanalPerifericos::~TCanalPerifericos() {
     // The devices are children of the window; the channel ends before the window does, so they
     // go with it here (on the window's thread: the reading thread is freed there).
-    for (QObject* d : std::initializer_list<QObject*>{ComPortLeitor, ComPortBalanca, DataPacketLeitor,
-                                                      DataPacketBalanca, ssClientBalanca,
-                                                      ssClientAutomatizacao, ssServerAutomatizacao})
+    for (QObject* d : std::initializer_list<QObject*>{
+             ComPortLeitor, ComPortBalanca, DataPacketLeitor, DataPacketBalanca, ssClientBalanca,
+             ssClientAutomatizacao, ssServerAutomatizacao})
         if (d) d->deleteLater();
     for (const QPointer<QObject>& d : FListaDeBalanca)
         if (d) d->deleteLater();
@@ -60,7 +60,9 @@ QString TCanalPerifericos::CompletaZerosEsquerda(const QString& texto, int taman
     return texto.size() >= tamanho ? texto : texto.rightJustified(tamanho, u'0');
 }
 
-QObject* TCanalPerifericos::balanca(int indice) const { return GetBalanca(indice); }
+QObject* TCanalPerifericos::balanca(int indice) const {
+    return GetBalanca(indice);
+}
 
 QObject* TCanalPerifericos::GetBalanca(int indice) const {
     if (indice < 0 || indice >= static_cast<int>(FListaDeBalanca.size())) return nullptr;
@@ -76,7 +78,8 @@ void TCanalPerifericos::VerificarPerifericos(TThreadLeitura& thread) {
                      janela.Q_Parametros.hasField(QStringLiteral("Habilitado_UE")) &&
                      janela.Q_Parametros.field(QStringLiteral("Habilitado_UE")).toInt() == 1;
     if (janela.linhaAtual(QStringLiteral("descricao")).toString() == kTodas &&
-        janela.Q_ValidaTodasLinhasAplipack.active() && !janela.Q_ValidaTodasLinhasAplipack.isEmpty())
+        janela.Q_ValidaTodasLinhasAplipack.active() &&
+        !janela.Q_ValidaTodasLinhasAplipack.isEmpty())
         thread.vEsteira = kAplipack;
 
     if (thread.vEsteira == kAplipack)
@@ -105,13 +108,16 @@ void TCanalPerifericos::preparaAplipack(TThreadLeitura& thread) {
     QObject::connect(socket, &QTcpSocket::readyRead, &janela,
                      [socket, &janela] { janela.ssClientAutomatizacaoRead(socket->readAll()); });
     // Socket errors are not the operator's business: the reading step notices missing data.
-    QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [](QAbstractSocket::SocketError) {});
+    QObject::connect(socket, &QTcpSocket::errorOccurred, socket,
+                     [](QAbstractSocket::SocketError) {});
 
     // The "TODAS" row takes the address of the user's first "Aplipack" line.
     const bool todas = janela.linhaAtual(QStringLiteral("descricao")).toString() == kTodas;
-    const Query& origem = todas ? janela.Q_ValidaTodasLinhasAplipack : thread.consultas.Q_LinhaProducao;
+    const Query& origem =
+        todas ? janela.Q_ValidaTodasLinhasAplipack : thread.consultas.Q_LinhaProducao;
     const bool temLinha = origem.active() && !origem.isEmpty();
-    const QString host = temLinha ? origem.fieldAt(0, QStringLiteral("host_automatizacao")).toString() : QString();
+    const QString host =
+        temLinha ? origem.fieldAt(0, QStringLiteral("host_automatizacao")).toString() : QString();
     const auto porta = static_cast<quint16>(
         temLinha ? origem.fieldAt(0, QStringLiteral("port_automatizacao")).toInt() : 0);
     try {
@@ -181,7 +187,8 @@ void TCanalPerifericos::preparaLeitorEBalanca(TThreadLeitura& thread) {
     parametroPeriferico = CarregaParametrosPeriferico(
         empresa, estacao, qBalanca.fieldAt(0, QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).toInt());
     if (parametroPeriferico.TerminalSemPortaSerial != 0) {
-        avisa(QStringLiteral("ATENÇÃO! Terminal sem porta serial configurada. Por favor verifique."));
+        avisa(
+            QStringLiteral("ATENÇÃO! Terminal sem porta serial configurada. Por favor verifique."));
         throw AbortoSilencioso();
     }
     parametrizado = true;
@@ -222,8 +229,10 @@ void TCanalPerifericos::SetarConfiguracaoBalancaGenerica() {
     objBalanca.setPosicaoInicioPeso(static_cast<std::int16_t>(p.PosicoesInicioPeso));
     objBalanca.setTamanhoPeso(static_cast<std::int16_t>(p.TamanhoString));
     objBalanca.setCasasDecimaisPeso(static_cast<std::int16_t>(p.NumeroDecimais));
-    objBalanca.setUtilizaEstabilizacaoBalanca(static_cast<std::int16_t>(p.UtilizaEstabilizacaoBalanca));
-    objBalanca.setQuantidadeVerificacoesPeso(static_cast<std::int16_t>(p.QuantidadeVerificacaoPeso));
+    objBalanca.setUtilizaEstabilizacaoBalanca(
+        static_cast<std::int16_t>(p.UtilizaEstabilizacaoBalanca));
+    objBalanca.setQuantidadeVerificacoesPeso(
+        static_cast<std::int16_t>(p.QuantidadeVerificacaoPeso));
     objBalanca.setUtilizaProtocoloPrt1(p.protocoloBalancaPrix == 1);
     objBalanca.setTamanhoBuffer(static_cast<std::int16_t>(p.TamanhoBuffer));
     objBalanca.setCaracterInicioString(p.CaracterInicio);
@@ -235,12 +244,15 @@ void TCanalPerifericos::SetarConfiguracaoBalanca(TThreadLeitura& thread) {
         FechaDispositivo(ssClientBalanca);
         // The default scale is the list's device at its port's position; the channel keeps
         // reading it through ComPortBalanca.
-        if (auto* porta = qobject_cast<QSerialPort*>(GetBalanca(qBalanca.fieldAt(0, QStringLiteral("INDICE")).toInt()))) {
+        if (auto* porta = qobject_cast<QSerialPort*>(
+                GetBalanca(qBalanca.fieldAt(0, QStringLiteral("INDICE")).toInt()))) {
             if (ComPortBalanca) ComPortBalanca->deleteLater();
             ComPortBalanca = porta;
         }
         DataPacketBalanca->setComPort(ComPortBalanca);
-        const auto caracter = [](int codigo) { return codigo == 0 ? QString() : QString(QChar(codigo)); };
+        const auto caracter = [](int codigo) {
+            return codigo == 0 ? QString() : QString(QChar(codigo));
+        };
         DataPacketBalanca->setStartString(caracter(parametroPeriferico.CaracterInicio));
         DataPacketBalanca->setStopString(caracter(parametroPeriferico.CaracterFim));
         if (ComPortBalanca->isOpen()) ComPortBalanca->close();
@@ -257,8 +269,9 @@ void TCanalPerifericos::SetarConfiguracaoBalanca(TThreadLeitura& thread) {
 }
 
 void TCanalPerifericos::FechaDispositivos(TThreadLeitura&) {
-    for (QObject* d : std::initializer_list<QObject*>{ComPortLeitor, ComPortBalanca, ssClientBalanca,
-                                                      ssClientAutomatizacao, ssServerAutomatizacao})
+    for (QObject* d :
+         std::initializer_list<QObject*>{ComPortLeitor, ComPortBalanca, ssClientBalanca,
+                                         ssClientAutomatizacao, ssServerAutomatizacao})
         FechaDispositivo(d);
 }
 
@@ -448,8 +461,8 @@ QString TCanalPerifericos::leituraAplipack(TThreadLeitura& thread) {
         thread.vERRO = mensagens::ERROR_0001;
     } else {
         buscaPreEtiqueta(thread, QStringLiteral("where pe.id_alfa = :vIdAlfanumerico"),
-                         QStringLiteral("vIdAlfanumerico"), codigo.isEmpty() ? QStringLiteral("0") : codigo,
-                         &numero);
+                         QStringLiteral("vIdAlfanumerico"),
+                         codigo.isEmpty() ? QStringLiteral("0") : codigo, &numero);
         if (thread.vERRO.isEmpty()) buscaLinha(thread, false);
     }
     if (!thread.vERRO.isEmpty()) return mensagem;

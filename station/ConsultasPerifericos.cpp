@@ -3,7 +3,7 @@
 namespace orvex::sql {
 
 // A port as a scale item names it: its serial port, or its address and TCP port.
-#define ORVEX_PORTA_DO_ITEM(a) \
+#define ORVEX_PORTA_DO_ITEM(a)                                                         \
     "NVL(" a ".PORTA, " a ".IP || CASE WHEN " a ".IP_PORTA IS NOT NULL THEN ':' || " a \
     ".IP_PORTA ELSE NULL END)"
 

@@ -31,7 +31,8 @@ TProcessoRegistro::TProcessoRegistro(TF_ProducaoAutomatizada& janela) {
     contexto.parametros = primeiraLinha(janela.Q_Parametros);
     contexto.processo = primeiraLinha(janela.Q_Processo);
     contexto.nomeEstacao = janela.edtestacao ? janela.edtestacao->text() : QString();
-    contexto.vEsteira = contexto.linhaSelecionada[QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")].toString();
+    contexto.vEsteira =
+        contexto.linhaSelecionada[QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")].toString();
     processamento_ = std::make_unique<TProcessamentoCaixa>(std::move(contexto));
 }
 
@@ -42,13 +43,15 @@ void TProcessoRegistro::ligaAoThread(TThreadLeitura& thread) {
     processamento_->Aguardando = [t] { t->Aguardando(); };
     processamento_->ExecutaBotaoAtualizar = [t] { t->ExecutaBotaoAtualizar(); };
     processamento_->RespostaTorfresma = [t](const QString& texto) {
-        if (auto* canal = dynamic_cast<TCanalPerifericos*>(&t->canal())) canal->EnviaRespostaEsteira(texto);
+        if (auto* canal = dynamic_cast<TCanalPerifericos*>(&t->canal()))
+            canal->EnviaRespostaEsteira(texto);
     };
 }
 
 void TProcessoRegistro::processa(TThreadLeitura& thread) {
     ligaAoThread(thread);
-    const TCaixa& caixa = processamento_->ProcessaCaixa(thread.FRetorno, thread.vERRO, thread.vLinhaProducao);
+    const TCaixa& caixa =
+        processamento_->ProcessaCaixa(thread.FRetorno, thread.vERRO, thread.vLinhaProducao);
     // The thread keeps the box's outcome in its own fields (the monitor and the exception path
     // read them).
     thread.vERRO = caixa.vERRO;
