@@ -81,10 +81,10 @@ void abreBalancaRede(QAbstractSocket& socket, const TParametrizacaoPeriferico& r
     QThread::msleep(250);
     connectSocket(socket, rec.balancaIP, rec.balancaIpPorta);
     if (socket.state() != QAbstractSocket::UnconnectedState) return;
-    mostraAdvertencia(QStringLiteral("Não foi possível abrir a porta de comunicação \"%1:%2\n%3")
-                          .arg(rec.balancaIP)
-                          .arg(rec.balancaIpPorta)
-                          .arg(socket.errorString()));
+    // One pass over the text: an address or message holding "%1" stays as it is.
+    mostraAdvertencia(
+        QStringLiteral("Não foi possível abrir a porta de comunicação \"%1:%2\n%3")
+            .arg(rec.balancaIP, QString::number(rec.balancaIpPorta), socket.errorString()));
 }
 
 void fechaSocket(QAbstractSocket& socket) {
@@ -116,10 +116,8 @@ constexpr const char* targetPortProperty = "orvexTargetPort";
 QString enderecoDoSocket(const QAbstractSocket& socket) {
     const QVariant host = socket.property(targetHostProperty);
     if (host.isValid())
-        return QStringLiteral("%1:%2")
-            .arg(host.toString())
-            .arg(socket.property(targetPortProperty).toUInt());
-    return QStringLiteral("%1:%2").arg(socket.peerName()).arg(socket.peerPort());
+        return host.toString() + u':' + socket.property(targetPortProperty).toString();
+    return socket.peerName() + u':' + QString::number(socket.peerPort());
 }
 
 // Waits until the socket is connected, fails, or the time is up, with events running.

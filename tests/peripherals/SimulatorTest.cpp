@@ -78,6 +78,18 @@ TEST(Simulators, SerialScaleFollowsItsCommands) {
     EXPECT_TRUE(waitForReading(packets, balanca, 7.5, true));
 }
 
+TEST(Simulators, SerialScaleServesAPortThatIsReopened) {
+    Simulator scale("serial_scale", {"--weight", "3", "--crlf", "--interval", "10"});
+    const QString path = scale.firstLine();
+    for (int session = 0; session < 2; ++session) {
+        SerialListener station(path, QString(), "\r\n");
+        ASSERT_TRUE(station.opened);
+        TBalanca balanca;
+        test::layoutExemplo(balanca);
+        EXPECT_TRUE(waitForReading(station.packets, balanca, 3.0, true));
+    }
+}
+
 TEST(Simulators, SerialReaderSendsEachLineAsAPacket) {
     Simulator reader("serial_reader", {"--start", "\\x02", "--stop", "\\r\\n"});
     SerialListener station(reader.firstLine(), QString(QChar(2)), "\r\n");
