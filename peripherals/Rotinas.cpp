@@ -93,7 +93,7 @@ void fechaSocket(QAbstractSocket& socket) {
     socket.abort();
 }
 
-void fechaNaThreadDoDispositivo(QObject* dispositivo) {
+void fechaAgora(QObject* dispositivo) {
     if (auto* port = qobject_cast<QSerialPort*>(dispositivo)) {
         if (!port->isOpen()) return;
         GravaConfiguracaoPorta(port, QString(), portSettingsFile);
@@ -107,6 +107,20 @@ void fechaNaThreadDoDispositivo(QObject* dispositivo) {
         // Accepted connections are the server's children; closing the server ends them too.
         for (QTcpSocket* client : server->findChildren<QTcpSocket*>()) fechaSocket(*client);
     }
+}
+
+void limpaBuffersAgora(QObject* dispositivo) {
+    auto* port = qobject_cast<QSerialPort*>(dispositivo);
+    if (port && port->isOpen()) port->clear(QSerialPort::AllDirections);
+}
+
+// Devices belong to the thread that created them (the user-interface thread): work asked for
+// from another thread is queued there, and dropped if the device is destroyed first.
+void naThreadDoDispositivo(QObject* dispositivo, void (*trabalho)(QObject*)) {
+    if (!dispositivo) return;
+    if (dispositivo->thread() == QThread::currentThread()) return trabalho(dispositivo);
+    QMetaObject::invokeMethod(
+        dispositivo, [dispositivo, trabalho] { trabalho(dispositivo); }, Qt::QueuedConnection);
 }
 
 constexpr const char* targetHostProperty = "orvexTargetHost";
@@ -183,14 +197,11 @@ bool AbreLeitor(QObject* porta, PacketSplitter* pacote, TParametrizacaoPeriferic
 }
 
 void FechaDispositivo(QObject* dispositivo) {
-    if (!dispositivo) return;
-    if (dispositivo->thread() != QThread::currentThread()) {
-        QMetaObject::invokeMethod(
-            dispositivo, [dispositivo] { fechaNaThreadDoDispositivo(dispositivo); },
-            Qt::QueuedConnection);
-        return;
-    }
-    fechaNaThreadDoDispositivo(dispositivo);
+    naThreadDoDispositivo(dispositivo, fechaAgora);
+}
+
+void LimpaBuffersDispositivo(QObject* dispositivo) {
+    naThreadDoDispositivo(dispositivo, limpaBuffersAgora);
 }
 
 void GravaConfiguracaoPorta(QObject* porta, const QString& pasta, const QString& arquivo) {

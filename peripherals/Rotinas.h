@@ -35,6 +35,10 @@ bool AbreLeitor(QObject* porta, PacketSplitter* pacote, TParametrizacaoPeriferic
 // destroyed first).
 void FechaDispositivo(QObject* dispositivo);
 
+// Empties the input and output buffers of a serial port that is open (anything else is left
+// alone). Like FechaDispositivo, it may be called from any thread.
+void LimpaBuffersDispositivo(QObject* dispositivo);
+
 // Stores a serial port's settings in folder + file name; a blank folder is the working folder.
 void GravaConfiguracaoPorta(QObject* porta, const QString& pasta, const QString& arquivo);
 

@@ -211,6 +211,21 @@ TEST_F(DeviceRoutines, CloseFromAnotherThreadIsQueuedToTheDevice) {
     EXPECT_FALSE(port.isOpen());
 }
 
+TEST_F(DeviceRoutines, BuffersAreEmptiedFromAnotherThread) {
+    PseudoTerminal& scale = ports.attach(1);
+    QSerialPort port;
+    ASSERT_TRUE(AbreBalanca(&port, balancaSerial("COM1")));
+    scale.send("E012345\r\n");
+    QSignalSpy arrived(&port, &QSerialPort::readyRead);
+    ASSERT_TRUE(arrived.wait(3000));
+    ASSERT_GT(port.bytesAvailable(), 0);
+    std::thread([&port] { LimpaBuffersDispositivo(&port); }).join();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return port.bytesAvailable() == 0; }, 3000));
+    LimpaBuffersDispositivo(nullptr);
+    FechaDispositivo(&port);
+    LimpaBuffersDispositivo(&port);  // closed: nothing
+}
+
 TEST(SocketRoutines, NetworkScaleConnectsAndIsChecked) {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
