@@ -2,13 +2,19 @@
 
 #include "database/Connection.h"
 
+#include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -36,8 +42,8 @@ protected:
 TEST_F(HostProgram, BadCommandLinesGiveOneLineAndStatusTwo) {
     for (const QStringList& args :
          {QStringList{}, QStringList{"frobnicate"}, QStringList{"run"},
-          QStringList{"run", "x.db", "--company", "abc"}, QStringList{"run", "x.db", "--date", "31/02/2026"},
-          QStringList{"init-db"}}) {
+          QStringList{"run", "x.db", "--company", "abc"},
+          QStringList{"run", "x.db", "--date", "31/02/2026"}, QStringList{"init-db"}}) {
         const Result r = runHost(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(r.err.startsWith("orvex-host: ")) << r.err.toStdString();
@@ -57,7 +63,8 @@ TEST_F(HostProgram, RunRefusesWhatIsNotAStationDatabaseAndCreatesNothing) {
     EXPECT_FALSE(QFile::exists(path("notes.txt-wal")));
 
     {
-        auto foreign = orvex::Connection::openSqlite(path("foreign.db"), orvex::Connection::OpenMode::Create);
+        auto foreign =
+            orvex::Connection::openSqlite(path("foreign.db"), orvex::Connection::OpenMode::Create);
         foreign->execute("create table t (a integer)");
     }
     const Result r = runHost({"run", path("foreign.db"), "--headless"});
@@ -89,6 +96,102 @@ TEST_F(HostProgram, DemoStationOpensHeadlessAndClosesOnSigterm) {
     // The host's session rows were consumed by the library.
     auto c = orvex::Connection::openSqlite(path("demo.db"));
     EXPECT_EQ(c->execute("select count(*) from orvex.orvex_session").rows[0][0].toInt(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A free loopback port (closed again at once; the station opens it a moment later).
+quint16 freePort() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+// Reads lines from a device until one satisfies the condition; false on time-out.
+bool readLineUntil(QIODevice& device, const std::function<bool(const QString&)>& wanted,
+                   QStringList* seen, int timeoutMs = 30000) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        while (device.canReadLine()) {
+            const QString line = QString::fromUtf8(device.readLine()).trimmed();
+            if (seen) seen->append(line);
+            if (wanted(line)) return true;
+        }
+        if (clock.elapsed() > timeoutMs) return false;
+        device.waitForReadyRead(500);
+    }
+}
+
+TEST_F(HostProgram, TorfresmaLineAnswersEveryBoxAndRecordsIt) {
+    ASSERT_EQ(runHost({"init-db", path("plant.db"), "--demo"}).exitCode, 0);
+    const quint16 port = freePort();
+    {
+        auto c = orvex::Connection::openSqlite(path("plant.db"));
+        orvex::Params p;
+        p["port"] = port;
+        c->execute(
+            "update orvex_pcp.linha_producao set port_automatizacao = :port where "
+            "id_linha_producao = 3",
+            p);
+    }
+    QProcess station;
+    station.start(kHost, {"run", path("plant.db"), "--headless", "--line", "3", "--date",
+                          QDate::currentDate().toString("dd/MM/yyyy"), "--start"});
+    QStringList status;
+    ASSERT_TRUE(readLineUntil(
+        station, [](const QString& l) { return l.startsWith("ERP Disponível"); }, &status))
+        << status.join('\n').toStdString();
+
+    QTcpSocket conveyor;
+    conveyor.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(conveyor.waitForConnected(10000));
+    struct Box {
+        QByteArray data;
+        QString reply;
+    };
+    const Box boxes[] = {
+        {"0000010011000000031R1 05%20150g", "200: Transação OK"},
+        // The same pre-label again (another message: a repeated one is not a new box).
+        {"0000010011000000031R1 05%20200g", "400: ERROR_0005"},
+        {"0000010011999999999R1 05%20150g", "400: ERROR_0004"},  // no such pre-label
+        {"0000010021000000032R1 05%15300g", "200: Transação OK"}};
+    // Replies are bare Windows-1252 texts, one per box, without a line end.
+    for (const Box& box : boxes) {
+        conveyor.write(box.data);
+        ASSERT_TRUE(conveyor.waitForBytesWritten(5000));
+        // The reply may already have come in while the box was being written.
+        if (conveyor.bytesAvailable() == 0 && !conveyor.waitForReadyRead(20000)) {
+            ::kill(static_cast<pid_t>(station.processId()), SIGTERM);
+            station.waitForFinished(30000);
+            FAIL() << "no reply to " << box.data.constData() << "\n"
+                   << station.readAllStandardOutput().constData()
+                   << station.readAllStandardError().constData();
+        }
+        const QString reply = QString::fromLatin1(conveyor.readAll());
+        EXPECT_TRUE(reply.startsWith(box.reply)) << reply.toStdString();
+    }
+
+    ::kill(static_cast<pid_t>(station.processId()), SIGTERM);
+    ASSERT_TRUE(station.waitForFinished(30000));
+    EXPECT_EQ(station.exitCode(), 0);
+
+    auto c = orvex::Connection::openSqlite(path("plant.db"));
+    const auto rows =
+        c->execute(
+             "select string_plc, mensagem_erro, id_lote_entrada from orvex_pcp.producao_automatica "
+             "order by id_producao_automatica")
+            .rows;
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][1].toString(), "Gerado Lote Entrada");
+    EXPECT_FALSE(rows[0][2].isNull());
+    EXPECT_TRUE(rows[1][1].toString().startsWith("ERROR_0005"));
+    EXPECT_TRUE(rows[1][2].isNull());
+    EXPECT_TRUE(rows[2][1].toString().startsWith("ERROR_0004"));
+    EXPECT_EQ(rows[3][1].toString(), "Gerado Lote Entrada");
+    EXPECT_EQ(c->execute("select count(*) from orvex_pcp.lote_entrada").rows[0][0].toInt(), 2);
 }
 
 }  // namespace
