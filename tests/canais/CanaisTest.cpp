@@ -292,3 +292,47 @@ TEST(CompletaZerosEsquerda, PadsButNeverCuts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The station's set-up refuses to start, with the operator's warning, when the station has no
+// scale or is a terminal without serial port; it stays stopped.
+struct Recusa {
+    const char* ajuste;
+    const char* aviso;
+};
+
+class SetupRecusado : public Canais, public ::testing::WithParamInterface<Recusa> {};
+
+TEST_P(SetupRecusado, StationStaysStopped) {
+    db.exec(GetParam().ajuste);
+    janela = new TF_ProducaoAutomatizada();
+    janela->setFabricaCanal([] { return std::make_unique<TCanalPerifericos>(); });
+    janela->show();
+    ASSERT_TRUE(aguardaAte([&] { return janela->DBLookupComboBox1->count() > 0; }));
+    janela->DBLookupComboBox1->setCurrentIndex(janela->DBLookupComboBox1->findData(1.0));
+    janela->cxDateEdit1->setDate(QDate::currentDate());
+    testing::internal::CaptureStderr();
+    janela->btnInicioClick();
+    const std::string avisos = testing::internal::GetCapturedStderr();
+    EXPECT_NE(avisos.find(GetParam().aviso), std::string::npos) << avisos;
+    EXPECT_FALSE(janela->emExecucao());
+    EXPECT_EQ(janela->threadsVivas(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Canais, SetupRecusado,
+    ::testing::Values(Recusa{"update orvex_pcp.parametro_balanca_item set padrao = 0",
+                             "ATENÇÃO! Não existem balanças parametrizadas. Por favor verifique."},
+                      Recusa{
+                          "update orvex_pcp.parametro_balanca set terminal_sem_porta_serial = 1",
+                          "ATENÇÃO! Terminal sem porta serial configurada. Por favor verifique."}));
+
+// The "TODAS" row of a user who has an "Aplipack" line makes the station that line's client.
+TEST_F(CanalAplipack, AllLinesRowConnectsToTheUsersAplipackLine) {
+    inicia(0);
+    envia("01P000023;001002 04;16.00");
+    EXPECT_EQ(proximaCaixa().FRetorno, "0000010021000000023R1 04%16000g");
+}
+
+}  // namespace
