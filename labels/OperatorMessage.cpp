@@ -1,10 +1,6 @@
 #include "labels/OperatorMessage.h"
 
-#include "common/Headless.h"
-
-#include <QApplication>
-#include <QFont>
-#include <QMessageBox>
+#include "dialogs/U_MensagemPadrao.h"
 
 #include <mutex>
 
@@ -14,20 +10,6 @@ namespace {
 
 std::mutex functionMutex;
 OperatorMessageFunction replacement;
-
-// A plain modal box with the message in the asked size, until the suite's standard message
-// window takes its place.
-void standardMessageWindow(const QString& text, int fontSize, bool errorSound) {
-    QMessageBox box;
-    box.setWindowTitle(QStringLiteral("Mensagem"));
-    box.setText(text.trimmed());
-    QFont font = box.font();
-    font.setPointSize(fontSize);
-    box.setFont(font);
-    box.setStandardButtons(QMessageBox::Ok);
-    if (errorSound) QApplication::beep();
-    execModal(box, text.trimmed(), QMessageBox::Ok);
-}
 
 }  // namespace
 
@@ -40,7 +22,7 @@ void showOperatorMessage(const QString& text, int fontSize, bool errorSound) {
     if (function)
         function(text, fontSize, errorSound);
     else
-        standardMessageWindow(text, fontSize, errorSound);
+        MostraMensagemPadrao(text, fontSize, errorSound);
 }
 
 void setOperatorMessageFunction(OperatorMessageFunction function) {
