@@ -43,14 +43,6 @@ void showStandardMessage(const QString& texto, int tamanhoFonte, bool somErro) {
 
 }  // namespace
 
-QString trimControl(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first].unicode() <= 32) ++first;
-    while (last > first && text[last - 1].unicode() <= 32) --last;
-    return text.mid(first, last - first);
-}
-
 TF_MensagemPadrao::TF_MensagemPadrao(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("F_MensagemPadrao"));
     setWindowTitle(QStringLiteral("Mensagem"));

@@ -2,6 +2,7 @@
 // The standard message window (a large centred text, OK, an optional error sound) and the
 // traceability origin of a received item that the label checks read.
 
+#include "common/TextRules.h"
 #include <QDateTime>
 #include <QDialog>
 #include <QString>
@@ -42,9 +43,7 @@ private:
 // thread: other threads wait while the user-interface thread shows it.
 void MostraMensagemPadrao(const QString& texto, int tamanhoFonte, bool somErro);
 
-// Text without the leading and trailing characters of code 32 or below (blanks and control
-// characters such as STX, CR and LF).
-QString trimControl(const QString& text);
+
 
 struct TRastreioOrigem {
     double idOrdemRecebimento = 0;

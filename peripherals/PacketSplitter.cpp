@@ -25,13 +25,13 @@ QSerialPort* PacketSplitter::comPort() const {
 
 void PacketSplitter::setStartString(const QString& text) {
     startString_ = text;
-    start_ = text::toWindows1252(text);
+    start_ = toWindows1252(text);
     buffer_.clear();
 }
 
 void PacketSplitter::setStopString(const QString& text) {
     stopString_ = text;
-    stop_ = text::toWindows1252(text);
+    stop_ = toWindows1252(text);
     buffer_.clear();
 }
 
@@ -53,7 +53,7 @@ void PacketSplitter::feed(const QByteArray& bytes) {
         if (bytes.size() > maxPacketSize_)
             discard(bytes.size());
         else if (!bytes.isEmpty())
-            emit packet(text::fromWindows1252(bytes));
+            emit packet(fromWindows1252(bytes));
         return;
     }
     buffer_ += bytes;
@@ -102,7 +102,7 @@ void PacketSplitter::handOut(qsizetype length) {
         content.remove(0, start_.size());
         if (!stop_.isEmpty()) content.chop(stop_.size());
     }
-    emit packet(text::fromWindows1252(content));
+    emit packet(fromWindows1252(content));
 }
 
 void PacketSplitter::discard(qsizetype length) {

@@ -207,7 +207,7 @@ void LimpaBuffersDispositivo(QObject* dispositivo) {
 void GravaConfiguracaoPorta(QObject* porta, const QString& pasta, const QString& arquivo) {
     const auto* port = qobject_cast<QSerialPort*>(porta);
     if (!port) return;
-    const QString folder = text::trimmed(pasta).isEmpty() ? DiretorioTrabalho() : pasta;
+    const QString folder = trimControl(pasta).isEmpty() ? DiretorioTrabalho() : pasta;
     storePortSettings(*port, QDir(folder).filePath(arquivo));
 }
 
@@ -234,7 +234,7 @@ bool VerificaConexaoSocket(QAbstractSocket* socket) {
 }
 
 void GravaPortaSerialBalanca(const TParametrizacaoPeriferico& rec, const QString& porta) {
-    if (text::trimmed(porta).isEmpty()) return;
+    if (trimControl(porta).isEmpty()) return;
     Query query;
     query.setSql(
         QStringLiteral("begin orvex_pcp.pkg_parametro_balanca_item.setar_porta_serial_balanca("
@@ -257,7 +257,7 @@ void TestaPortaSerial(QSerialPort* porta, const QString& nome, QString& dados) {
         if (porta->bytesAvailable() == 0) porta->waitForReadyRead(4);
         const QByteArray lido = porta->read(1024);
         if (!lido.isEmpty()) {
-            dados = text::fromWindows1252(lido);
+            dados = fromWindows1252(lido);
             return;
         }
     }

@@ -2,6 +2,8 @@
 // Small text routines of the device layer: the digit filter, the tolerant number reading of
 // operator-typed texts, and the strict decimal reading the scale strings need.
 
+#include "common/TextRules.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -31,13 +33,6 @@ void removeFirst(QString& text, QChar character);
 // Removes every carriage return and line feed.
 QString withoutLineBreaks(const QString& text);
 
-// Removes every leading and trailing character whose code is 32 or below (blanks and control
-// characters such as STX, CR and LF).
-QString trimmed(const QString& text);
-
-// 8-bit texts of devices and sockets use the Windows-1252 code page.
-QString fromWindows1252(const QByteArray& bytes);
-QByteArray toWindows1252(const QString& text);
 
 }  // namespace text
 

@@ -11,14 +11,13 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "sim/SimCommon.h"
+
 #include <cstdio>
-#include <iostream>
-#include <string>
 
 namespace {
 
@@ -98,15 +97,7 @@ int main(int argc, char** argv) {
     cl.process(app);
 
     Server server(static_cast<quint16>(cl.value("port").toUInt()));
-    QSocketNotifier input(0, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        std::string line;
-        if (!std::getline(std::cin, line)) {
-            input.setEnabled(false);
-            return;
-        }
-        server.command(QString::fromStdString(line));
-    });
+    const sim::StdinLines input([&server](const QString& line) { server.command(line); });
 
     QTimer demo;
     int next = 0;

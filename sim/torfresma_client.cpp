@@ -7,13 +7,12 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "sim/SimCommon.h"
+
 #include <cstdio>
-#include <iostream>
-#include <string>
 
 namespace {
 
@@ -73,14 +72,8 @@ int main(int argc, char** argv) {
         socket.write(box);
         socket.flush();
     };
-    QSocketNotifier input(0, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        std::string line;
-        if (!std::getline(std::cin, line)) {
-            input.setEnabled(false);
-            return;
-        }
-        if (!line.empty()) send(QByteArray::fromStdString(line));
+    const sim::StdinLines input([&send](const QString& line) {
+        if (!line.isEmpty()) send(line.toLatin1());
     });
 
     QTimer demo;

@@ -278,7 +278,7 @@ void TCanalPerifericos::FechaDispositivos(TThreadLeitura&) {
 void TCanalPerifericos::EnviaRespostaEsteira(const QString& resposta) {
     QTcpServer* servidor = ssServerAutomatizacao;
     if (!servidor) return;
-    const QByteArray bytes = text::toWindows1252(resposta);
+    const QByteArray bytes = toWindows1252(resposta);
     QMetaObject::invokeMethod(servidor, [servidor, bytes] {
         for (QTcpSocket* cliente : servidor->findChildren<QTcpSocket*>())
             if (cliente->state() == QAbstractSocket::ConnectedState) {

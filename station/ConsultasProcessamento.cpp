@@ -437,33 +437,6 @@ const QString Q_InsereLoteEntrada = QStringLiteral(
     " decode(:peso_padrao_real,0,null,:peso_padrao_real), "
     "decode(:id_processo,0,null,:id_processo))");
 
-const QString Q_InsereProducao_Automatica = QStringLiteral(
-    "insert into orvex_pcp.producao_automatica (id_producao_automatica, id_linha_producao,\n"
-    " id_pre_etiqueta, id_lote_entrada, data_producao, data_criacao, usuario_criacao,\n"
-    " string_plc, mensagem_erro, id_tabela_pcp)\n"
-    "values (:id_producao_automatica, :id_linha_producao, :id_pre_etiqueta, :id_lote_entrada,\n"
-    " :data_producao, sysdate, user, :string_plc, :mensagem_erro, :id_tabela_pcp)");
-
-const QString Q_LinhaProducao = QStringLiteral(
-    "select lp.id_linha_producao, lp.codigo_empresa, lp.descricao,\n"
-    "       lp.codigo_almoxarifado_producao, lp.fornecedor_esteira_automat,\n"
-    "       lp.utiliza_esteira_automatizada, lp.id_layout_pre_etq_produto,\n"
-    "       lp.id_layout_pre_etq_quantidade, lp.tipo_processo, lp.codigo_fabrica,\n"
-    "       lp.desativar_controle_pc_produz, lp.permite_selecionar_op,\n"
-    "       lp.lote_abate_etiqueta_op_destino, lp.informar_qtde_pecas,\n"
-    "       lp.possui_etapas_producao, lp.localiza_op_said_prod_codbarra,\n"
-    "       lp.identifica_produto_produzir, lp.permite_alt_dt_impres_sd_prd,\n"
-    "       lp.id_layout_etq_entrada_desossa, lp.id_layout_pre_etq_erro,\n"
-    "       lp.imprime_etiqueta_erro, lp.timeout_pesagem, lp.host_automatizacao,\n"
-    "       lp.port_automatizacao\n"
-    "  from orvex_pcp.linha_producao lp\n"
-    "  join orvex_pcp.usuario_linha_producao ulp on ulp.id_linha_producao = lp.id_linha_producao\n"
-    " where lp.id_linha_producao = :id_linha_producao\n"
-    "   and lp.ativa = 1\n"
-    "   and lp.utiliza_esteira_automatizada = 1\n"
-    "   and lp.codigo_empresa in (select ep.codigo_empresa from orvex.empresas_permitidas ep)\n"
-    "   and ulp.usuario = trim(user)");
-
 const QString CaixaJaUtilizada = QStringLiteral(
     "select id_lote_entrada from orvex_pcp.producao_automatica\n"
     " where id_pre_etiqueta = :id_pre_etiqueta and id_lote_entrada is not null");

@@ -3,6 +3,8 @@
 // place. Texts keep the suite's Oracle style (schema-qualified names, nvl/decode/trunc, sequences'
 // NEXTVAL, SYSDATE, USER) with ANSI joins; every value is a named parameter.
 
+#include "station/ConsultasEstacao.h"
+
 #include <QString>
 
 namespace orvex::consultas {
@@ -39,9 +41,9 @@ extern const QString Q_AlteraPreEtiqueta;
 extern const QString Q_Layout_Ordem;
 extern const QString Q_Layout;
 extern const QString Q_InsereLoteEntrada;
-extern const QString Q_InsereProducao_Automatica;
-// The given line when it is an active automated line of the user.
-extern const QString Q_LinhaProducao;
+// The station's own texts of these two (the log row and the line of a box).
+using sql::Q_InsereProducao_Automatica;
+using sql::Q_LinhaProducao;
 
 // --- Short statements of the processing --------------------------------------------------------
 

@@ -1,6 +1,6 @@
 #include "station/MensagensEstacao.h"
 
-#include "station/TextoEstacao.h"
+#include "common/TextRules.h"
 
 namespace orvex::mensagens {
 
@@ -9,7 +9,7 @@ QString codigoDaMensagem(const QString& mensagem) {
 }
 
 int numeroDoErro(const QString& mensagem) {
-    const QString texto = aparaControle(mensagem);
+    const QString texto = trimControl(mensagem);
     if (!texto.contains(QStringLiteral("ERROR"))) return 0;
     bool ok = false;
     const int numero = texto.mid(6, 4).toInt(&ok);

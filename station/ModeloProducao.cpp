@@ -3,7 +3,7 @@
 #include "common/Formats.h"
 #include "database/Query.h"
 #include "station/MensagensEstacao.h"
-#include "station/TextoEstacao.h"
+#include "common/TextRules.h"
 
 namespace orvex {
 
@@ -81,7 +81,7 @@ QString TModeloProducao::texto(const Value& valor, const ColunaGrade& coluna) co
     if (coluna.peso) return formats::formatFloat(kMascaraPeso, valor.toDouble());
     if (qstrcmp(coluna.campo, "data_criacao") == 0)
         return formats::formatDateTime(valor.toDateTime());
-    if (qstrcmp(coluna.campo, "mensagem") == 0) return aparaControle(valor.toString());
+    if (qstrcmp(coluna.campo, "mensagem") == 0) return trimControl(valor.toString());
     return valor.toString();
 }
 

@@ -8,7 +8,7 @@
 #include "dialogs/U_Preview.h"
 #include "station/ModeloProducao.h"
 #include "station/TabelaErros.h"
-#include "station/TextoEstacao.h"
+#include "common/TextRules.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStringDecoder>
 #include <QStyle>
 #include <QTableView>
 #include <QTcpSocket>
@@ -81,12 +80,6 @@ QLabel* rotulo(QWidget* parent, const QString& nome, const QString& texto, const
     return label;
 }
 
-// 8-bit texts of the conveyors and scales are Windows-1252.
-QString textoDe8Bits(const QByteArray& dados) {
-    QStringDecoder decoder("windows-1252");
-    if (!decoder.isValid()) return QString::fromLatin1(dados);
-    return decoder.decode(dados);
-}
 
 }  // namespace
 
@@ -678,23 +671,23 @@ bool TF_ProducaoAutomatizada::PortIsOpen(int port, const QString& address) {
 // ---- device data ----
 
 void TF_ProducaoAutomatizada::DataPacketLeitorPacket(const QString& pacote) {
-    troca_.grava(TTrocaDados::vRetornoComPortLeitor, aparaControle(pacote));
+    troca_.grava(TTrocaDados::vRetornoComPortLeitor, trimControl(pacote));
 }
 
 void TF_ProducaoAutomatizada::DataPacketBalancaPacket(const QString& pacote) {
-    troca_.grava(TTrocaDados::vRetornoComPortBalanca, aparaControle(pacote));
+    troca_.grava(TTrocaDados::vRetornoComPortBalanca, trimControl(pacote));
 }
 
 void TF_ProducaoAutomatizada::ssClientBalancaRead(const QByteArray& dados) {
-    troca_.grava(TTrocaDados::vRetornossClientBalanca, textoDe8Bits(dados));
+    troca_.grava(TTrocaDados::vRetornossClientBalanca, fromWindows1252(dados));
 }
 
 void TF_ProducaoAutomatizada::ssClientAutomatizacaoRead(const QByteArray& dados) {
-    troca_.grava(TTrocaDados::vRetornossClientAutomatizacao, aparaControle(textoDe8Bits(dados)));
+    troca_.grava(TTrocaDados::vRetornossClientAutomatizacao, trimControl(fromWindows1252(dados)));
 }
 
 void TF_ProducaoAutomatizada::ssServerAutomatizacaoClientRead(const QByteArray& dados) {
-    troca_.grava(TTrocaDados::vRetornossServerAutomatizacao, textoDe8Bits(dados));
+    troca_.grava(TTrocaDados::vRetornossServerAutomatizacao, fromWindows1252(dados));
 }
 
 }  // namespace orvex

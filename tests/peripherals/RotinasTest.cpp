@@ -36,7 +36,7 @@ TEST(TextRoutines, TextToReal) {
 }
 
 TEST(TextRoutines, TrimDropsControlCharacters) {
-    EXPECT_EQ(text::trimmed(QString(QChar(2)) + " 0001\r\n"), "0001");
+    EXPECT_EQ(trimControl(QString(QChar(2)) + " 0001\r\n"), "0001");
 }
 
 TEST(SerialNames, ComNamesFollowTheDeviceList) {

@@ -41,7 +41,7 @@ private:
 bool waitForReading(QSignalSpy& packets, TBalanca& balanca, double peso, bool estavel) {
     for (int waits = 0; waits < 100; ++waits) {
         while (!packets.isEmpty()) {
-            balanca.processarString(text::trimmed(packets.takeFirst().at(0).toString()));
+            balanca.processarString(trimControl(packets.takeFirst().at(0).toString()));
             if (balanca.Peso() == peso && balanca.PesoEstavel() == estavel) return true;
         }
         packets.wait(100);
