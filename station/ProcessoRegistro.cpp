@@ -34,6 +34,14 @@ TProcessoRegistro::TProcessoRegistro(TF_ProducaoAutomatizada& janela) {
     contexto.vEsteira =
         contexto.linhaSelecionada[QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")].toString();
     processamento_ = std::make_unique<TProcessamentoCaixa>(std::move(contexto));
+    // The station's printer and name are read here, on the user-interface thread.
+    estacaoEtiquetaErro_ = EstacaoEtiquetaErro(janela);
+    TContextoEtiqueta etiqueta;
+    etiqueta.portaImpressora = estacaoEtiquetaErro_.portaImpressora;
+    etiqueta.Impressao = [this] {
+        if (processamento_->Impressao) processamento_->Impressao();
+    };
+    etiqueta_ = std::make_unique<TPreparaEtiqueta>(processamento_->contexto(), std::move(etiqueta));
 }
 
 void TProcessoRegistro::ligaAoThread(TThreadLeitura& thread) {
@@ -45,6 +53,19 @@ void TProcessoRegistro::ligaAoThread(TThreadLeitura& thread) {
     processamento_->RespostaTorfresma = [t](const QString& texto) {
         if (auto* canal = dynamic_cast<TCanalPerifericos*>(&t->canal()))
             canal->EnviaRespostaEsteira(texto);
+    };
+    ligaEtiquetas(thread);
+}
+
+void TProcessoRegistro::ligaEtiquetas(TThreadLeitura& thread) {
+    TThreadLeitura* t = &thread;
+    processamento_->PreparaEtiqueta = [this](TCaixa& caixa) {
+        etiqueta_->PreparaEtiqueta(caixa, 1, caixa.numeroCaixa);
+    };
+    processamento_->ImpressaoErro = [this, t](int quantidade, const QString& idLog, double idioma) {
+        const double layout = LayoutPreEtiquetaErro(t->consultas.Q_LinhaProducao,
+                                                    processamento_->caixa().vLinhaProducao);
+        ImpressaoErro(estacaoEtiquetaErro_, layout, quantidade, idLog, idioma);
     };
 }
 

@@ -3,6 +3,8 @@
 // the per-box processing, which registers it or reports it as failed, and whose results the thread
 // keeps in its own fields.
 
+#include "station/ImpressaoErro.h"
+#include "station/PreparaEtiqueta.h"
 #include "station/ProcessamentoCaixa.h"
 #include "station/U_ThreadLeitura.h"
 
@@ -27,8 +29,11 @@ public:
 private:
     void processa(TThreadLeitura& thread);
     void ligaAoThread(TThreadLeitura& thread);
+    void ligaEtiquetas(TThreadLeitura& thread);
 
     std::unique_ptr<TProcessamentoCaixa> processamento_;
+    std::unique_ptr<TPreparaEtiqueta> etiqueta_;
+    TEstacaoEtiquetaErro estacaoEtiquetaErro_;
     TThreadLeitura* ligado_ = nullptr;
     bool reportada_ = false;  // the box of this turn was already reported by the processing
 };

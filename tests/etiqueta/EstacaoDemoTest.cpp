@@ -1,0 +1,142 @@
+// The demo plant's "Torfresma" line run by the headless host: a registered box gets its ZPL box
+// label at the station's printer port (a file), a failed box its error pre-label.
+
+#include "database/Connection.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+namespace {
+
+const QString kHost = QStringLiteral(ORVEX_BIN_DIR "/orvex-host");
+
+// A free loopback port for the station's conveyor server.
+quint16 portaLivre() {
+    QTcpServer servidor;
+    servidor.listen(QHostAddress::LocalHost, 0);
+    return servidor.serverPort();
+}
+
+// Reads lines until one satisfies the condition; false on time-out.
+bool aguardaLinha(QIODevice& origem, const std::function<bool(const QString&)>& procurada,
+                  QStringList& vistas, int limiteMs = 30000) {
+    QElapsedTimer relogio;
+    relogio.start();
+    for (;;) {
+        while (origem.canReadLine()) {
+            const QString linha = QString::fromUtf8(origem.readLine()).trimmed();
+            vistas << linha;
+            if (procurada(linha)) return true;
+        }
+        if (relogio.elapsed() > limiteMs) return false;
+        origem.waitForReadyRead(500);
+    }
+}
+
+QString conteudo(const QString& arquivo) {
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+class EstacaoDemo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QProcess init;
+        init.start(kHost, {"init-db", banco(), "--demo"});
+        ASSERT_TRUE(init.waitForFinished(60000));
+        ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().constData();
+        porta = portaLivre();
+        auto c = orvex::Connection::openSqlite(banco());
+        orvex::Params p;
+        p["porta"] = porta;
+        c->execute(
+            "update orvex_pcp.linha_producao set port_automatizacao = :porta"
+            " where id_linha_producao = 3",
+            p);
+    }
+
+    void TearDown() override {
+        if (estacao.state() == QProcess::NotRunning) return;
+        ::kill(static_cast<pid_t>(estacao.processId()), SIGTERM);
+        estacao.waitForFinished(30000);
+    }
+
+    QString banco() const { return dir.filePath("s.db"); }
+    QString impressora() const { return dir.filePath("printer-port.zpl"); }
+
+    // Starts the station on line 3 and connects as its conveyor.
+    void iniciaEstacao() {
+        estacao.setProcessChannelMode(QProcess::MergedChannels);
+        estacao.start(kHost, {"run", banco(), "--headless", "--line", "3", "--date",
+                              QDate::currentDate().toString("dd/MM/yyyy"), "--start"});
+        ASSERT_TRUE(aguardaLinha(
+            estacao, [](const QString& l) { return l.startsWith("ERP Disponível"); }, saida))
+            << saida.join('\n').toStdString();
+        esteira.connectToHost(QHostAddress::LocalHost, porta);
+        ASSERT_TRUE(esteira.waitForConnected(10000));
+    }
+
+    // Sends one box and returns the station's reply.
+    QString enviaCaixa(const QByteArray& dados) {
+        esteira.write(dados);
+        EXPECT_TRUE(esteira.waitForBytesWritten(5000));
+        if (esteira.bytesAvailable() == 0 && !esteira.waitForReadyRead(30000)) {
+            ADD_FAILURE() << "no reply to " << dados.constData() << "\n"
+                          << estacao.readAll().constData();
+            return {};
+        }
+        return QString::fromLatin1(esteira.readAll());
+    }
+
+    QTemporaryDir dir;
+    quint16 porta = 0;
+    QProcess estacao;
+    QTcpSocket esteira;
+    QStringList saida;
+};
+
+TEST_F(EstacaoDemo, ARegisteredBoxGetsItsLabelAndAFailedBoxItsErrorPreLabel) {
+    iniciaEstacao();
+
+    // Product 1001 on pre-label 1000000031: 20.15 kg with 5 pieces.
+    EXPECT_EQ(enviaCaixa("0000010011000000031R1 05%20150g"), QStringLiteral("200: Transação OK"));
+    const QString etiqueta = conteudo(impressora());
+    EXPECT_TRUE(etiqueta.startsWith("^XA")) << etiqueta.toStdString();
+    EXPECT_TRUE(etiqueta.contains("1001 - Contra filé bovino resfriado")) << etiqueta.toStdString();
+    EXPECT_TRUE(etiqueta.contains("Peso líquido: ")) << etiqueta.toStdString();
+    EXPECT_TRUE(etiqueta.contains("Validade: ")) << etiqueta.toStdString();
+    EXPECT_TRUE(etiqueta.contains("^BCN")) << etiqueta.toStdString();
+    EXPECT_FALSE(etiqueta.contains("<<")) << etiqueta.toStdString();
+    auto c = orvex::Connection::openSqlite(banco());
+    const QString numeroCaixa =
+        c->execute("select numero_caixa from orvex_pcp.lote_entrada").rows.at(0).at(0).toString();
+    EXPECT_TRUE(etiqueta.contains("Caixa: " + numeroCaixa)) << etiqueta.toStdString();
+
+    // Pre-label 1000000034 with 40 kg: above the item's 25 kg.
+    const QString resposta = enviaCaixa("0000010011000000034R1 05%40000g");
+    EXPECT_TRUE(resposta.startsWith("400: ERROR_0009")) << resposta.toStdString();
+    const QString etiquetaErro = conteudo(impressora());
+    EXPECT_TRUE(etiquetaErro.contains("CAIXA REJEITADA")) << etiquetaErro.toStdString();
+    EXPECT_TRUE(etiquetaErro.contains("ERROR_0009")) << etiquetaErro.toStdString();
+    EXPECT_TRUE(etiquetaErro.contains("1000000034")) << etiquetaErro.toStdString();
+    const QString idLog = c->execute(
+                               "select max(id_producao_automatica)"
+                               " from orvex_pcp.producao_automatica")
+                              .rows.at(0)
+                              .at(0)
+                              .toString();
+    EXPECT_TRUE(etiquetaErro.contains("Registro: " + idLog)) << etiquetaErro.toStdString();
+}
+
+}  // namespace

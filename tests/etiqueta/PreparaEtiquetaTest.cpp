@@ -1,0 +1,450 @@
+// The label of a registered box: the record handed to the label job, the layout chosen, the
+// order of start, acknowledgement and wait, and the failures that turn the box into ERROR_9992.
+
+#include "station/MensagensCaixa.h"
+#include "station/PreparaEtiqueta.h"
+#include "tests/registro/PlantaRegistroTeste.h"
+
+#include <stdexcept>
+#include <vector>
+
+using namespace orvex;
+using namespace orvex::test;
+namespace m = orvex::mensagens_caixa;
+
+namespace {
+
+const QString kPorta = QStringLiteral("/tmp/porta-etiqueta.zpl");
+
+QString s(const char* texto) {
+    return QString::fromUtf8(texto);
+}
+
+// A label job that only keeps the records it was given and what happened, in order.
+struct TrabalhosGravados {
+    std::vector<TEtiqueta> etiquetas;
+    QStringList eventos;
+
+    TContextoEtiqueta contexto() {
+        TContextoEtiqueta c;
+        c.portaImpressora = kPorta;
+        c.iniciaEtiqueta = [this](const TEtiqueta& e) -> TAguardaEtiqueta {
+            etiquetas.push_back(e);
+            eventos << s("inicia");
+            return [this] { eventos << s("aguarda"); };
+        };
+        c.Impressao = [this] { eventos << s("Impressao"); };
+        return c;
+    }
+};
+
+class PreparaEtiquetaPlanta : public PlantaRegistro {
+protected:
+    // Registers one box with its label prepared by `prepara`.
+    const TCaixa& registra(TProcessamentoCaixa& processo, TPreparaEtiqueta& prepara,
+                           const QString& FRetorno) {
+        processo.PreparaEtiqueta = [&prepara](TCaixa& caixa) {
+            prepara.PreparaEtiqueta(caixa, 1, caixa.numeroCaixa);
+        };
+        return processo.ProcessaCaixa(FRetorno);
+    }
+
+    // A registered box of product 1001: 20 kg with 4 pieces (tare 1 kg).
+    TCaixa caixaRegistrada() {
+        TProcessamentoCaixa processo(contextoPlanta(db.connection()));
+        const TCaixa caixa = processo.ProcessaCaixa(stringCaixa(1001, 1000000001, 4, 20000));
+        EXPECT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.toStdString();
+        return caixa;
+    }
+
+    qlonglong logsComErro9992() {
+        return db
+            .scalar(s("select count(*) from orvex_pcp.producao_automatica"
+                      " where mensagem_erro = 'ERROR_9992: Erro na impressão da etiqueta"
+                      " testeira'"))
+            .toInt64();
+    }
+
+    TrabalhosGravados trabalhos;
+};
+
+TEST_F(PreparaEtiquetaPlanta, FillsTheRecordOfARegisteredBox) {
+    TProcessamentoCaixa processo(contextoPlanta(db.connection()));
+    TPreparaEtiqueta prepara(processo.contexto(), trabalhos.contexto());
+
+    const TCaixa& caixa = registra(processo, prepara, stringCaixa(1001, 1000000001, 4, 20000));
+
+    ASSERT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.toStdString();
+    ASSERT_EQ(trabalhos.etiquetas.size(), 1u);
+    const TEtiqueta& e = trabalhos.etiquetas.front();
+    // A printer job only: the box is registered already.
+    EXPECT_TRUE(e.imprimeTesteira);
+    EXPECT_FALSE(e.geraLoteEntrada);
+    EXPECT_FALSE(e.validaTesteira);
+    EXPECT_FALSE(e.usaSpoolImpressora);
+    EXPECT_FALSE(e.atualizaPrateleira);
+    EXPECT_FALSE(e.validaPeso);
+    EXPECT_FALSE(e.validaTara);
+    EXPECT_FALSE(e.validaPesoMinimoMaximo);
+    EXPECT_FALSE(e.validaQtdMinima);
+    EXPECT_FALSE(e.validaQtdMaxima);
+    EXPECT_TRUE(e.sqlFixaImpressao.isEmpty());
+    EXPECT_TRUE(e.dataBaseName.isEmpty());
+    EXPECT_EQ(e.qtdEtiquetas, 1);
+    EXPECT_FALSE(e.numeroCaixa.isEmpty());
+    EXPECT_EQ(e.numeroCaixa, caixa.numeroCaixa);
+    EXPECT_EQ(e.portaImpressora, kPorta);
+    EXPECT_EQ(e.nomeTerminal, s("ESTACAO-TESTE"));
+    // The line, the company's settings and the product.
+    EXPECT_FALSE(e.imprimeCodigoFabricaCodBar);
+    EXPECT_EQ(e.codigoFabricaCodBar, s("7"));
+    EXPECT_EQ(e.codigoSif, s("1234"));
+    EXPECT_EQ(e.idLinhaProducao, 1);
+    EXPECT_EQ(e.origemProcessoLinha, s("D"));
+    EXPECT_EQ(e.operacaoProcessoTela, s("D"));
+    EXPECT_EQ(e.codigoProduto, s("1001"));
+    EXPECT_EQ(e.sequencialProduto, 101);
+    EXPECT_EQ(e.idTabelaPcp.toInt(), 501);
+    EXPECT_EQ(e.idItemTabelaPcp.toInt(), 5011);
+    EXPECT_TRUE(e.idOrdemVenda.isNull());
+    EXPECT_TRUE(e.codigoCliente.isNull());
+    EXPECT_TRUE(e.codigoProdutoSimilar.isNull());
+    EXPECT_TRUE(e.sequencialProdutoSimilar.isNull());
+    EXPECT_TRUE(e.idLocalProducao.isNull());
+    EXPECT_TRUE(e.idLoteAnteriorRep.isNull());
+    EXPECT_EQ(e.qtdPcMinima, 1);
+    EXPECT_EQ(e.qtdPcMaxima, 20);
+    EXPECT_EQ(e.qtdPC, 0);
+    EXPECT_EQ(e.unidadeMedidaProduto, s("P"));
+    EXPECT_EQ(e.idIdioma.toInt(), 14);
+    EXPECT_EQ(e.idLayoutImpressao, 1);  // the order item names none: the product's
+    EXPECT_EQ(e.numeroLote, 77);
+    EXPECT_EQ(e.idParametroLote, 1);
+    EXPECT_EQ(e.tipoEmbalagem.toInt(), 1);
+    EXPECT_EQ(e.tipoMovimento, 1);
+    EXPECT_EQ(e.especieMovimento, s("PRD"));
+    EXPECT_EQ(e.producao, 0);
+    EXPECT_EQ(e.reimpressao, 0);
+    EXPECT_EQ(e.reprocessamento, 0);
+    EXPECT_EQ(e.reclassificacao, 0);
+    EXPECT_EQ(e.OrdemProducaoGenerica, caixa.generica == 0);
+    EXPECT_FALSE(e.utilizaRendimento);
+    EXPECT_FALSE(e.validaPcPrdRastreabilidade);
+    // Weights: 20 kg less 1 kg of tare.
+    EXPECT_DOUBLE_EQ(e.pesoLiquido, 19.0);
+    EXPECT_DOUBLE_EQ(e.pesoBruto, 19.0);
+    EXPECT_DOUBLE_EQ(e.tara, 1.0);
+    EXPECT_DOUBLE_EQ(e.taraCaixa, caixa.peso_embalagem_externa);
+    EXPECT_DOUBLE_EQ(e.taraEmbalagem, caixa.tara_embalagem);
+    EXPECT_EQ(e.pesoMinimo, 15);
+    EXPECT_EQ(e.pesoMaximo, 25);
+    EXPECT_EQ(e.pesoPadraoReal, 0);
+    // Dates: production day 10/03/2026, 60 days of validity, sex of the order item.
+    EXPECT_EQ(e.dataProducao, QDateTime(QDate(2026, 3, 10), QTime(0, 0)));
+    EXPECT_EQ(e.dataImpressa, QDateTime(QDate(2026, 3, 10), QTime(0, 0)));
+    EXPECT_EQ(e.dataValidade.date(), QDate(2026, 5, 9));
+    EXPECT_TRUE(e.dataAbate.isNull());
+    EXPECT_TRUE(e.dataCongelamento.isNull());
+    EXPECT_EQ(e.sexo.toString(), s("M"));
+    // No process on this station.
+    EXPECT_EQ(e.idProcesso, 0);
+    EXPECT_FALSE(e.utilizaProcessoProducao);
+}
+
+TEST_F(PreparaEtiquetaPlanta, StartsTheJobThenAcknowledgesThenWaitsForItsEnd) {
+    TProcessamentoCaixa processo(contextoPlanta(db.connection()));
+    TPreparaEtiqueta prepara(processo.contexto(), trabalhos.contexto());
+
+    registra(processo, prepara, stringCaixa(1001, 1000000001, 4, 20000));
+
+    EXPECT_EQ(trabalhos.eventos, (QStringList{"inicia", "Impressao", "aguarda"}));
+}
+
+TEST_F(PreparaEtiquetaPlanta, ABoxWithoutProductCodeGetsNoLabel) {
+    TProcessamentoCaixa processo(contextoPlanta(db.connection()));
+    TPreparaEtiqueta prepara(processo.contexto(), trabalhos.contexto());
+    TCaixa caixa = caixaRegistrada();
+    caixa.FCodigoProduto = s("  ");
+
+    prepara.PreparaEtiqueta(caixa, 1, caixa.numeroCaixa);
+
+    EXPECT_TRUE(trabalhos.eventos.isEmpty());
+    EXPECT_TRUE(caixa.vERRO.isEmpty());
+}
+
+TEST_F(PreparaEtiquetaPlanta, TheProcessRowOfTheWindowGoesOnTheLabel) {
+    TContextoProcessamento contexto = contextoPlanta(db.connection());
+    contexto.processo.define(s("ID_PROCESSO"), 3);
+    contexto.processo.define(s("AGRUPAR"), s("EMB"));
+    contexto.processo.define(s("POSSUI_PROCESSO_IRMAO"), 2);
+    TPreparaEtiqueta prepara(contexto, trabalhos.contexto());
+
+    const TEtiqueta e = prepara.MontaEtiqueta(caixaRegistrada(), 1, s("00000001"));
+
+    EXPECT_EQ(e.idProcesso, 3);
+    EXPECT_EQ(e.agruparProcesso, s("EMB"));
+    EXPECT_TRUE(e.utilizaProcessoProducao);
+}
+
+// --- Movement species and type ------------------------------------------------------------
+
+struct CasoMovimento {
+    const char* nome;
+    bool reprocessa, reclassifica;
+    const char* operacao_lote;
+    const char* especie;
+    double tipo;
+};
+
+void PrintTo(const CasoMovimento& c, std::ostream* os) {
+    *os << c.nome;
+}
+
+class MovimentoDaEtiqueta : public PreparaEtiquetaPlanta,
+                            public ::testing::WithParamInterface<CasoMovimento> {};
+
+TEST_P(MovimentoDaEtiqueta, TakesTheSpeciesAndTypeOfTheOperation) {
+    const CasoMovimento& caso = GetParam();
+    TContextoProcessamento contexto = contextoPlanta(db.connection());
+    contexto.parametros.define(s("REPROCESSAMENTO"), 2);
+    contexto.parametros.define(s("RECLASSIFICACAO"), s(""));  // '' is no setting
+    TPreparaEtiqueta prepara(contexto, trabalhos.contexto());
+    TCaixa caixa = caixaRegistrada();
+    caixa.reprocessa = caso.reprocessa;
+    caixa.reclassifica = caso.reclassifica;
+    caixa.operacao_lote = s(caso.operacao_lote);
+
+    const TEtiqueta e = prepara.MontaEtiqueta(caixa, 1, caixa.numeroCaixa);
+
+    EXPECT_EQ(e.especieMovimento, s(caso.especie));
+    EXPECT_EQ(e.tipoMovimento, caso.tipo);
+    EXPECT_EQ(e.reprocessamento, caso.reprocessa ? 1 : 0);
+    EXPECT_EQ(e.reclassificacao, caso.reclassifica ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Etiqueta, MovimentoDaEtiqueta,
+    ::testing::Values(CasoMovimento{"Producao", false, false, "PR", "PRD", 1},
+                      CasoMovimento{"LoteReprocesso", false, false, "RP", "REP", 2},
+                      CasoMovimento{"Reprocessa", true, false, "PR", "REP", 2},
+                      CasoMovimento{"ReprocessaAntesDeReclassificar", true, true, "RC", "REP", 2},
+                      CasoMovimento{"LoteReclassificacaoSemTipo", false, false, "RC", "RCL", 1},
+                      CasoMovimento{"ReclassificaSemTipo", false, true, "", "RCL", 1}));
+
+// --- Tare -----------------------------------------------------------------------------------
+
+struct CasoArredondamento {
+    double valor, esperado;
+};
+
+class ArredondamentoTara : public ::testing::TestWithParam<CasoArredondamento> {};
+
+TEST_P(ArredondamentoTara, RoundsToThreeDecimalsHalvesAwayFromZero) {
+    EXPECT_DOUBLE_EQ(ArredondaTresCasas(GetParam().valor), GetParam().esperado) << GetParam().valor;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Etiqueta, ArredondamentoTara,
+    ::testing::Values(CasoArredondamento{0, 0}, CasoArredondamento{1.0, 1.0},
+                      CasoArredondamento{1.0005, 1.001}, CasoArredondamento{1.0015, 1.002},
+                      CasoArredondamento{1.0025, 1.003}, CasoArredondamento{1.00049, 1.0},
+                      CasoArredondamento{2.3454, 2.345}, CasoArredondamento{2.3455, 2.346},
+                      CasoArredondamento{-1.0005, -1.001}, CasoArredondamento{-2.3454, -2.345},
+                      CasoArredondamento{0.1 + 0.2, 0.3}, CasoArredondamento{0.0005, 0.001},
+                      CasoArredondamento{0.0004, 0}));
+
+struct CasoTara {
+    const char* nome;
+    double p_tara, carretilha, gancheira, agregado, taraAgregada, esperada;
+};
+
+void PrintTo(const CasoTara& c, std::ostream* os) {
+    *os << c.nome;
+}
+
+class TaraDaEtiqueta : public PreparaEtiquetaPlanta,
+                       public ::testing::WithParamInterface<CasoTara> {};
+
+TEST_P(TaraDaEtiqueta, IsThePackagingTareRoundedStepByStep) {
+    const CasoTara& caso = GetParam();
+    TPreparaEtiqueta prepara(contextoPlanta(db.connection()), trabalhos.contexto());
+    TCaixa caixa = caixaRegistrada();
+    caixa.p_tara = caso.p_tara;
+    caixa.p_pesoCarretilha = caso.carretilha;
+    caixa.p_pesoGancheira = caso.gancheira;
+    caixa.peso_embalagem_agregado = caso.agregado;
+    caixa.taraAgregada = caso.taraAgregada;
+
+    const TEtiqueta e = prepara.MontaEtiqueta(caixa, 1, caixa.numeroCaixa);
+
+    EXPECT_DOUBLE_EQ(e.tara, caso.esperada);
+    EXPECT_DOUBLE_EQ(e.pesoBruto, caixa.Peso_Gravar + caso.taraAgregada);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Etiqueta, TaraDaEtiqueta,
+    ::testing::Values(CasoTara{"SoEmbalagem", 1.0, 0, 0, 0, 0, 1.0},
+                      CasoTara{"MeioMilesimoSobe", 1.0005, 0, 0, 0, 0, 1.001},
+                      CasoTara{"CadaTermoArredondado", 2.0, 0.0005, 0.0005, 0, 0, 1.998},
+                      CasoTara{"SemCarretilhaNemGancheira", 1.2344, 0.1, 0.05, 0, 0, 1.084},
+                      CasoTara{"EmbalagemPlastica", 1.0, 0, 0, 0.0304, 0.8, 1.77},
+                      CasoTara{"SomasBinariasExatas", 0.3, 0.1, 0.1, 0.1, 0, 0},
+                      CasoTara{"Negativa", 0.1, 0.5, 0, 0, 0, -0.4}));
+
+// --- Dates and sex --------------------------------------------------------------------------
+
+TEST_F(PreparaEtiquetaPlanta, SlaughterAndFreezingDatesComeFromTheOrderItem) {
+    db.exec(
+        s("update orvex_pcp.item_tabela_pcp set data_abate = '2026-03-08 00:00:00',"
+          " dias_congelamento = 5 where id_item_tabela_pcp = 5011"));
+    TPreparaEtiqueta prepara(contextoPlanta(db.connection()), trabalhos.contexto());
+
+    const TEtiqueta e = prepara.MontaEtiqueta(caixaRegistrada(), 1, s("1"));
+
+    EXPECT_EQ(e.dataAbate.toDateTime().date(), QDate(2026, 3, 8));
+    EXPECT_EQ(e.dataCongelamento.toDateTime().date(), QDate(2026, 3, 15));
+    EXPECT_EQ(e.sexo.toString(), s("M"));
+}
+
+TEST_F(PreparaEtiquetaPlanta, ReprocessingLinesAndTransfersPrintNoSlaughterData) {
+    db.exec(
+        s("update orvex_pcp.item_tabela_pcp set data_abate = '2026-03-08 00:00:00',"
+          " dias_congelamento = 5 where id_item_tabela_pcp = 5011"));
+    TPreparaEtiqueta prepara(contextoPlanta(db.connection()), trabalhos.contexto());
+    const TCaixa registrada = caixaRegistrada();
+    for (const auto& [operacao, origem] : {std::pair{"RE", "P"}, std::pair{"D", "T"}}) {
+        TCaixa caixa = registrada;
+        caixa.Operacao = s(operacao);
+        caixa.Origem = s(origem);
+
+        const TEtiqueta e = prepara.MontaEtiqueta(caixa, 1, s("1"));
+
+        EXPECT_TRUE(e.dataAbate.isNull()) << operacao << origem;
+        EXPECT_TRUE(e.dataCongelamento.isNull()) << operacao << origem;
+        EXPECT_TRUE(e.sexo.isNull()) << operacao << origem;
+    }
+}
+
+TEST_F(PreparaEtiquetaPlanta, ALotNumberThatIsNotANumberPrintsZero) {
+    TPreparaEtiqueta prepara(contextoPlanta(db.connection()), trabalhos.contexto());
+    TCaixa caixa = caixaRegistrada();
+    caixa.numero_lote = s("L-77");
+
+    EXPECT_EQ(prepara.MontaEtiqueta(caixa, 1, s("1")).numeroLote, 0);
+}
+
+// --- Layout ---------------------------------------------------------------------------------
+
+class LayoutDaEtiqueta : public PreparaEtiquetaPlanta {
+protected:
+    void SetUp() override {
+        PreparaEtiquetaPlanta::SetUp();
+        db.exec(
+            s("INSERT INTO orvex_ven.layout_exp (id_layout_exp, descricao, ativo, novo_layout)"
+              " VALUES (5, 'Da ordem', 1, 1);"
+              "INSERT INTO orvex_ven.layout_exp (id_layout_exp, descricao, ativo, novo_layout)"
+              " VALUES (6, 'Reprocesso', 1, 1)"));
+        caixa = caixaRegistrada();
+    }
+
+    double layout(const TContextoProcessamento& contexto) {
+        return TPreparaEtiqueta(contexto, trabalhos.contexto()).BuscaLayoutEtiqueta(caixa);
+    }
+
+    TCaixa caixa;
+};
+
+TEST_F(LayoutDaEtiqueta, TheOrderItemsLayoutWins) {
+    db.exec(
+        s("update orvex_pcp.item_tabela_pcp set id_layout_exp = 5 where id_item_tabela_pcp = "
+          "5011"));
+    EXPECT_EQ(layout(contextoPlanta(db.connection())), 5);
+}
+
+TEST_F(LayoutDaEtiqueta, AnItemWithoutLayoutTakesTheProducts) {
+    EXPECT_EQ(layout(contextoPlanta(db.connection())), 1);
+}
+
+TEST_F(LayoutDaEtiqueta, AnInactiveProductLayoutGivesZero) {
+    db.exec(s("update orvex_ven.layout_exp set ativo = 0 where id_layout_exp = 1"));
+    EXPECT_EQ(layout(contextoPlanta(db.connection())), 0);
+}
+
+TEST_F(LayoutDaEtiqueta, ReprocessingOperationsMayAskForTheReprocessingLayout) {
+    db.exec(
+        s("update orvex_pcp.item_tabela_pcp set id_layout_exp = 5,"
+          " id_layout_exp_reprocesso = 6 where id_item_tabela_pcp = 5011"));
+    TContextoProcessamento contexto = contextoPlanta(db.connection());
+    contexto.parametros.define(s("informar_layout_reprocesso"), 1);
+    caixa.Operacao = s("RP");
+    EXPECT_EQ(layout(contexto), 6);
+    caixa.Operacao = s("D");
+    EXPECT_EQ(layout(contexto), 5);
+}
+
+TEST_F(LayoutDaEtiqueta, ReprocessingLinesTakeTheProductsLayout) {
+    db.exec(
+        s("update orvex_pcp.item_tabela_pcp set id_layout_exp = 5 where id_item_tabela_pcp = "
+          "5011"));
+    caixa.Operacao = s("RE");
+    EXPECT_EQ(layout(contextoPlanta(db.connection())), 1);
+}
+
+// --- Failures -------------------------------------------------------------------------------
+
+TEST_F(PreparaEtiquetaPlanta, AJobThatCannotStartLeavesTheBoxRegisteredAndReportedAsFailed) {
+    TProcessamentoCaixa processo(contextoPlanta(db.connection(), s("Torfresma")));
+    QStringList respostas;
+    processo.RespostaTorfresma = [&respostas](const QString& texto) { respostas << texto; };
+    TContextoEtiqueta contexto = trabalhos.contexto();
+    contexto.iniciaEtiqueta = [](const TEtiqueta&) -> TAguardaEtiqueta {
+        throw std::runtime_error("no label thread");
+    };
+    TPreparaEtiqueta prepara(processo.contexto(), std::move(contexto));
+
+    const TCaixa& caixa = registra(processo, prepara, stringCaixa(1001, 1000000001, 4, 20000));
+
+    EXPECT_EQ(caixa.vERRO, m::ERROR_9992);
+    EXPECT_TRUE(trabalhos.eventos.isEmpty());  // no acknowledgement for a job never started
+    // The lot entry and its log row stay; this row and the failed box's row report the label.
+    EXPECT_EQ(conta(s("orvex_pcp.lote_entrada")), 1);
+    EXPECT_EQ(db.scalar(s("select count(*) from orvex_pcp.producao_automatica"
+                          " where mensagem_erro = 'Gerado Lote Entrada'"
+                          " and id_producao_automatica >= 100"))
+                  .toInt(),
+              1);
+    EXPECT_EQ(logsComErro9992(), 2);
+    const ResultSet linha = db.connection().execute(
+        s("select id_linha_producao, id_pre_etiqueta, id_lote_entrada, data_producao,"
+          " string_plc, id_tabela_pcp, usuario_criacao from orvex_pcp.producao_automatica"
+          " where mensagem_erro like 'ERROR_9992%' and id_lote_entrada is not null"));
+    ASSERT_EQ(linha.rows.size(), 1u);
+    const auto& r = linha.rows.front();
+    EXPECT_EQ(r[0].toInt(), 1);
+    EXPECT_EQ(r[1].toInt64(), 1000000001);
+    EXPECT_EQ(r[2].toDouble(), caixa.vIdLoteEntrada);
+    EXPECT_EQ(r[3].toDateTime().date(), QDate(2026, 3, 10));
+    EXPECT_EQ(r[4].toString(), caixa.FRetorno);
+    EXPECT_EQ(r[5].toInt(), 501);
+    EXPECT_EQ(r[6].toString(), s("OPERADOR"));
+    // The conveyor hears of the registration, then of the failure.
+    EXPECT_EQ(respostas, (QStringList{m::RespostaTorfresmaOk,
+                                      m::PrefixoRespostaTorfresmaErro + m::ERROR_9992}));
+}
+
+TEST_F(PreparaEtiquetaPlanta, ARecordThatCannotBeFilledIsReportedAsERROR_9992) {
+    TContextoProcessamento contexto = contextoPlanta(db.connection());
+    contexto.parametros.define(s("imprime_empresa"), s("sim"));  // not a number
+    TProcessamentoCaixa processo(contexto);
+    TPreparaEtiqueta prepara(processo.contexto(), trabalhos.contexto());
+
+    const TCaixa& caixa = registra(processo, prepara, stringCaixa(1001, 1000000001, 4, 20000));
+
+    EXPECT_EQ(caixa.vERRO, m::ERROR_9992);
+    EXPECT_TRUE(caixa.registrada());
+    EXPECT_TRUE(trabalhos.etiquetas.empty());
+    EXPECT_EQ(conta(s("orvex_pcp.lote_entrada")), 1);
+    EXPECT_EQ(logsComErro9992(), 2);
+}
+
+}  // namespace
