@@ -105,7 +105,8 @@ TEST(LabelParameters, MachineIsTheStationParameterRow) {
     const QString sql = "select :MAQUINA from dual";
     EXPECT_TRUE(only(labelParameters(sql, TEtiqueta{}, 0)).valor.isNull());
     test::insertStationResolution(db, "1");
-    const TParametrosEtiqueta& maquina = only(labelParameters(sql, TEtiqueta{}, 0));
+    const TParametrosEtiquetaList list = labelParameters(sql, TEtiqueta{}, 0);
+    const TParametrosEtiqueta& maquina = only(list);
     EXPECT_EQ(maquina.tipoDados, TFieldType::ftString);
     EXPECT_EQ(maquina.valor.toInt(), 7);
 }
