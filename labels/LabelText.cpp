@@ -6,22 +6,6 @@
 
 namespace orvex::labeltext {
 
-namespace {
-
-bool isBlankOrControl(QChar c) {
-    return c.unicode() <= 32;
-}
-
-}  // namespace
-
-QString trimmed(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlankOrControl(text[begin])) ++begin;
-    while (end > begin && isBlankOrControl(text[end - 1])) --end;
-    return text.mid(begin, end - begin);
-}
-
 QString shortestDecimal(double value) {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }

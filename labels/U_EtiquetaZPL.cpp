@@ -1,5 +1,6 @@
 #include "labels/U_EtiquetaZPL.h"
 
+#include "common/TextRules.h"
 #include "database/DatabaseUtilities.h"
 #include "database/Query.h"
 #include "labels/LabelParameters.h"
@@ -37,7 +38,7 @@ QString stationResolution() {
     q.open();
     if (q.eof()) return QStringLiteral("1");
     const QString code =
-        labeltext::trimmed(q.field(QStringLiteral("RESOLUCAO_IMPRESSORA_ZEBRA")).toString());
+        trimControl(q.field(QStringLiteral("RESOLUCAO_IMPRESSORA_ZEBRA")).toString());
     return code.isEmpty() ? QStringLiteral("1") : code;
 }
 
@@ -68,7 +69,7 @@ int resolutionIndex(const QString& code) {
 
 // The template of the resolution after the layout's checks.
 QString checkedTemplate(const ZplLayout& layout, const QString& resolution, double idLayout) {
-    if (labeltext::trimmed(layout.sql).isEmpty())
+    if (trimControl(layout.sql).isEmpty())
         throw LabelPrintError(
             QStringLiteral(
                 "O campo Comando SQL do Layout Etiqueta (%1) está vazio. Por favor verifique.")
@@ -80,7 +81,7 @@ QString checkedTemplate(const ZplLayout& layout, const QString& resolution, doub
                                              "Layout Etiqueta (%2). Por favor verifique.")
                                   .arg(resolution, idText(idLayout)));
     const QString& zpl = layout.templates[static_cast<std::size_t>(index)];
-    if (labeltext::trimmed(zpl).isEmpty())
+    if (trimControl(zpl).isEmpty())
         throw LabelPrintError(
             QStringLiteral("O campo Código ZPL %1 do Layout Etiqueta (%2) está vazio. Por favor "
                            "verifique.")
@@ -163,7 +164,7 @@ bool ImprimeLayoutZPL(const TParametrosEtiquetaList& parametros, const QString& 
     const QString zpl = checkedTemplate(layout, resolution, idLayout);
 
     Query data;
-    data.setSql(labeltext::trimmed(queryOverride).isEmpty() ? layout.sql : queryOverride);
+    data.setSql(trimControl(queryOverride).isEmpty() ? layout.sql : queryOverride);
     bindParameters(data, parametros, idLayout);
     data.open();
     for (; !data.eof(); data.next()) {
@@ -187,7 +188,7 @@ bool sendToPort(const QString& texto, const QString& porta) {
 }  // namespace
 
 void EnviaZPLPorta(const QString& texto, const QString& porta) {
-    if (labeltext::trimmed(texto).isEmpty()) return;
+    if (trimControl(texto).isEmpty()) return;
     bool sent = false;
     try {
         sent = sendToPort(texto, porta);

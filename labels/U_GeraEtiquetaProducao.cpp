@@ -1,5 +1,6 @@
 #include "labels/U_GeraEtiquetaProducao.h"
 
+#include "common/TextRules.h"
 #include "database/Query.h"
 #include "labels/LabelParameters.h"
 #include "labels/LabelText.h"
@@ -280,7 +281,7 @@ TGeraEtiquetaTesteira::TGeraEtiquetaTesteira(const TEtiqueta& etq, bool etqInter
         etiqueta.atualizarQuantidadeEtiquetasInternasImpressas = false;
         etiqueta.etiquetaInterna = false;
     }
-    dataBaseNameThread = labeltext::trimmed(etiqueta.dataBaseName);
+    dataBaseNameThread = trimControl(etiqueta.dataBaseName);
     if (dataBaseNameThread.isEmpty()) dataBaseNameThread = QStringLiteral("data_base");
 }
 
