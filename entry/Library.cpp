@@ -1,15 +1,16 @@
 #include "entry/Library.h"
 
+#include "common/Application.h"
 #include "common/Clock.h"
 #include "common/Formats.h"
 #include "common/Headless.h"
 #include "common/LibraryGlobals.h"
-#include "common/Application.h"
 #include "database/DataModule.h"
 #include "database/DatabaseError.h"
 #include "database/DatabaseUtilities.h"
 #include "dialogs/C_PesquisaGlobal5.h"
 #include "dialogs/U_Erro.h"
+#include "labels/U_GeraEtiquetaProducao.h"
 #include "station/MontagemEstacao.h"
 #include "station/U_ProducaoAutomatizada.h"
 
@@ -23,6 +24,9 @@ namespace {
 // Largest difference between the server's clock and this computer's that still lets the
 // station open modally: 0.125 day.
 constexpr qint64 kClockToleranceSeconds = 3 * 60 * 60;
+
+// How long the unload waits for label jobs that are still printing.
+constexpr std::chrono::seconds kLabelJobsLimit{30};
 
 template <typename T>
 void freeObject(T*& ref) {
@@ -70,8 +74,9 @@ void dbSync(Connection* hostConnection) {
     LibraryGlobals& g = globals();
     if (!g.DataModule_Library || !g.F_Erro) throw DatabaseError("The library is not loaded");
     TF_Erro* errorWindow = g.F_Erro;
-    setApplicationExceptionHandler(
-        [errorWindow](QObject* sender, const std::exception& e) { errorWindow->Translate(sender, e); });
+    setApplicationExceptionHandler([errorWindow](QObject* sender, const std::exception& e) {
+        errorWindow->Translate(sender, e);
+    });
 
     Database& db = g.DataModule_Library->Database1;
     db.close();
@@ -112,6 +117,9 @@ void openStation(bool modal) {
 
 void exit() {
     LibraryGlobals& g = globals();
+    // A label job still printing uses the data module and may show a message: let it end first.
+    if (!TGeraEtiquetaTesteira::waitForRunningJobs(kLabelJobsLimit))
+        qWarning("orvex: label jobs still running at unload");
     freeObject(g.F_PesquisaGlobal);
     freeObject(g.F_PesquisaGlobal2);
     freeObject(g.F_PesquisaGlobal5);

@@ -235,15 +235,20 @@ protected:
 
 TEST_F(PesquisaGlobal, SearchesThroughTheCallersParameterAndKeepsTheRow) {
     int rows = 0;
-    ModalHandler handler([&](QWidget&) {
-        window.ComboModo->setCurrentIndex(1);  // "Iniciado por"
-        QTest::keyClicks(window.Word_Search, QStringLiteral(" pica "));
-        window.searchButton->click();
-        rows = window.DataSource1->rowCount();
-        window.DBGrid1->setCurrentIndex(window.DataSource1->index(1, 0));
-        window.B_OK->click();
-    });
-    const Value result = window.Open();
+    Value result;
+    {
+        // Scoped: the handler must be gone before the window opens again, or it would act on the
+        // second opening too.
+        ModalHandler handler([&](QWidget&) {
+            window.ComboModo->setCurrentIndex(1);  // "Iniciado por"
+            QTest::keyClicks(window.Word_Search, QStringLiteral(" pica "));
+            window.searchButton->click();
+            rows = window.DataSource1->rowCount();
+            window.DBGrid1->setCurrentIndex(window.DataSource1->index(1, 0));
+            window.B_OK->click();
+        });
+        result = window.Open();
+    }
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(result.toString(), QStringLiteral("400"));
     EXPECT_EQ(window.GetResults(1).toInt(), 4);
