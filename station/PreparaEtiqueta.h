@@ -31,6 +31,8 @@ class TPreparaEtiqueta {
 public:
     // The processing's settings must outlive this object (the processing owns them).
     TPreparaEtiqueta(const TContextoProcessamento& processamento, TContextoEtiqueta contexto);
+    // The run's context is kept by reference: it must outlive the preparation.
+    TPreparaEtiqueta(TContextoProcessamento&& processamento, TContextoEtiqueta contexto) = delete;
 
     // Prints the label of a registered box and returns once its job has ended. A box without a
     // product code gets no label. Filling the record or starting the job may fail: the box's

@@ -267,7 +267,8 @@ class TaraDaEtiqueta : public PreparaEtiquetaPlanta,
 
 TEST_P(TaraDaEtiqueta, IsThePackagingTareRoundedStepByStep) {
     const CasoTara& caso = GetParam();
-    TPreparaEtiqueta prepara(contextoPlanta(db.connection()), trabalhos.contexto());
+    const TContextoProcessamento planta = contextoPlanta(db.connection());
+    TPreparaEtiqueta prepara(planta, trabalhos.contexto());
     TCaixa caixa = caixaRegistrada();
     caixa.p_tara = caso.p_tara;
     caixa.p_pesoCarretilha = caso.carretilha;
@@ -297,7 +298,8 @@ TEST_F(PreparaEtiquetaPlanta, SlaughterAndFreezingDatesComeFromTheOrderItem) {
     db.exec(
         s("update orvex_pcp.item_tabela_pcp set data_abate = '2026-03-08 00:00:00',"
           " dias_congelamento = 5 where id_item_tabela_pcp = 5011"));
-    TPreparaEtiqueta prepara(contextoPlanta(db.connection()), trabalhos.contexto());
+    const TContextoProcessamento planta = contextoPlanta(db.connection());
+    TPreparaEtiqueta prepara(planta, trabalhos.contexto());
 
     const TEtiqueta e = prepara.MontaEtiqueta(caixaRegistrada(), 1, s("1"));
 
@@ -310,7 +312,8 @@ TEST_F(PreparaEtiquetaPlanta, ReprocessingLinesAndTransfersPrintNoSlaughterData)
     db.exec(
         s("update orvex_pcp.item_tabela_pcp set data_abate = '2026-03-08 00:00:00',"
           " dias_congelamento = 5 where id_item_tabela_pcp = 5011"));
-    TPreparaEtiqueta prepara(contextoPlanta(db.connection()), trabalhos.contexto());
+    const TContextoProcessamento planta = contextoPlanta(db.connection());
+    TPreparaEtiqueta prepara(planta, trabalhos.contexto());
     const TCaixa registrada = caixaRegistrada();
     for (const auto& [operacao, origem] : {std::pair{"RE", "P"}, std::pair{"D", "T"}}) {
         TCaixa caixa = registrada;
@@ -326,7 +329,8 @@ TEST_F(PreparaEtiquetaPlanta, ReprocessingLinesAndTransfersPrintNoSlaughterData)
 }
 
 TEST_F(PreparaEtiquetaPlanta, ALotNumberThatIsNotANumberPrintsZero) {
-    TPreparaEtiqueta prepara(contextoPlanta(db.connection()), trabalhos.contexto());
+    const TContextoProcessamento planta = contextoPlanta(db.connection());
+    TPreparaEtiqueta prepara(planta, trabalhos.contexto());
     TCaixa caixa = caixaRegistrada();
     caixa.numero_lote = s("L-77");
 
