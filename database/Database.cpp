@@ -38,6 +38,12 @@ Database* Database::find(const QString& databaseName) {
     return registry().value(databaseName.toLower(), nullptr);
 }
 
+Connection& Database::connectionNamed(const QString& databaseName) {
+    Database* db = find(databaseName);
+    if (!db) throw DatabaseError(QStringLiteral("Unknown database: %1").arg(databaseName));
+    return db->connection();
+}
+
 void Database::setParamsText(const QString& text) {
     params_ = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
@@ -45,7 +51,8 @@ void Database::setParamsText(const QString& text) {
 QString Database::paramValue(const QString& name) const {
     for (const QString& line : params_) {
         const qsizetype eq = line.indexOf(u'=');
-        if (eq >= 0 && line.left(eq).compare(name, Qt::CaseInsensitive) == 0) return line.mid(eq + 1);
+        if (eq >= 0 && line.left(eq).compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
     }
     return {};
 }
@@ -55,12 +62,15 @@ void Database::attach(Connection* connection) {
     connection_ = connection;
 }
 
-void Database::detach() { connection_ = nullptr; }
+void Database::detach() {
+    connection_ = nullptr;
+}
 
 void Database::open() {
     if (connection_) return;
     const QString path = paramValue(QStringLiteral("PATH"));
-    if (path.isEmpty()) throw DatabaseError(QStringLiteral("Database %1 has no PATH parameter").arg(name_));
+    if (path.isEmpty())
+        throw DatabaseError(QStringLiteral("Database %1 has no PATH parameter").arg(name_));
     owned_ = Connection::openSqlite(path);
     connection_ = owned_.get();
     if (afterConnect) {

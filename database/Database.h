@@ -46,6 +46,9 @@ public:
 
     // The component registered under an alias (case-insensitive), or null.
     static Database* find(const QString& databaseName);
+    // The connection of the component registered under an alias; throws when there is none or
+    // it is not connected.
+    static Connection& connectionNamed(const QString& databaseName);
 
 private:
     QString name_;

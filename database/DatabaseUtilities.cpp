@@ -12,6 +12,11 @@ namespace {
 
 const QString kSessionPrefix = QStringLiteral("*BDE*");
 
+// A query on the given connection, or on "Data_Base" when none is given.
+Query consulta(Connection* conexao) {
+    return conexao ? Query(*conexao) : Query();
+}
+
 }  // namespace
 
 QString LeConfiguracaoSessaoBDE() {
@@ -33,8 +38,8 @@ QString LeConfiguracaoSessaoBDE() {
     return lines.join(QStringLiteral("\r\n"));
 }
 
-QDateTime DataHoraServidor() {
-    Query q;
+QDateTime DataHoraServidor(Connection* conexao) {
+    Query q = consulta(conexao);
     q.setSql(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL"));
     q.open();
     return q.field(QStringLiteral("Data")).toDateTime();
@@ -44,7 +49,8 @@ double ProximoValorSequencia(const QString& sequenceName) {
     const QString name = sequenceName.trimmed();
     try {
         Query q;
-        q.setSql(QStringLiteral("SELECT ") + name + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL"));
+        q.setSql(QStringLiteral("SELECT ") + name +
+                 QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL"));
         q.open();
         return q.field(QStringLiteral("SEQUENCIAL")).toDouble();
     } catch (const std::exception&) {
@@ -62,8 +68,8 @@ Value EmpresaAtual() {
     return Value(v.toInt());
 }
 
-QString UsuarioBanco() {
-    Query q;
+QString UsuarioBanco(Connection* conexao) {
+    Query q = consulta(conexao);
     q.setSql(QStringLiteral("select user \"USER\" from dual"));
     q.open();
     return q.field(QStringLiteral("USER")).toString();
@@ -109,22 +115,22 @@ Value BuscaValorCampo(const QString& table, const QString& column, const QString
     return q.result().rows.front().front();
 }
 
-Value ValorConfiguracao(const QString& column) {
-    Query q;
+Value ValorConfiguracao(const QString& column, Connection* conexao) {
+    Query q = consulta(conexao);
     q.setSql(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ORVEX.CONFIG_ORVEX"));
     q.open();
     if (q.eof()) return Value::null();
     return q.field(column);
 }
 
-void LimpaClausulaIn(int chave) {
-    Query q;
+void LimpaClausulaIn(int chave, Connection* conexao) {
+    Query q = consulta(conexao);
     q.setSql(QStringLiteral("DELETE ORVEX.CLAUSULA_IN WHERE CHAVE = :Chave"));
     q.param(QStringLiteral("Chave")) = chave;
     q.execSql();
 }
 
-void InsereClausulaIn(int chave, const Value& value) {
+void InsereClausulaIn(int chave, const Value& value, Connection* conexao) {
     QString column;
     switch (value.type()) {
         case Value::Type::Int32:
@@ -140,7 +146,7 @@ void InsereClausulaIn(int chave, const Value& value) {
         default:
             throw std::runtime_error("Tipo de dado inválido!");
     }
-    Query q;
+    Query q = consulta(conexao);
     q.setSql(QStringLiteral("INSERT INTO ORVEX.CLAUSULA_IN ( CHAVE , "));
     q.addSql(column);
     q.addSql(QStringLiteral("VALUES ( :CHAVE , :DADOS )"));

@@ -1,6 +1,7 @@
 #pragma once
 // Small database and environment utilities the whole library calls. Each runs its own short
-// query on "Data_Base" and raises the database's error to its caller unless said otherwise.
+// query on "Data_Base" (or on the connection given, for callers that work on a connection of
+// their own) and raises the database's error to its caller unless said otherwise.
 
 #include "database/Value.h"
 
@@ -11,12 +12,14 @@
 
 namespace orvex {
 
+class Connection;
+
 // The session settings the host left in ORVEX.ORVEX_SESSION ("*BDE*" rows) as "name=value"
 // lines joined by CR LF; the rows are deleted (the first reader consumes them).
 QString LeConfiguracaoSessaoBDE();
 
 // The database server's date and time.
-QDateTime DataHoraServidor();
+QDateTime DataHoraServidor(Connection* conexao = nullptr);
 
 // The next value of a sequence; any failure raises "Sequence <name> não existe!".
 double ProximoValorSequencia(const QString& sequenceName);
@@ -25,7 +28,7 @@ double ProximoValorSequencia(const QString& sequenceName);
 Value EmpresaAtual();
 
 // The database user of the session.
-QString UsuarioBanco();
+QString UsuarioBanco(Connection* conexao = nullptr);
 
 // Company name in upper case; "<Todas>" for a code not above 0.
 QString NomeEmpresa(double codigoEmpresa);
@@ -39,13 +42,13 @@ Value BuscaValorCampo(const QString& table, const QString& column, const QString
                       const Value& keyValue, const QString& extraCondition = {});
 
 // A column of ORVEX.CONFIG_ORVEX; Null when the table is empty.
-Value ValorConfiguracao(const QString& column);
+Value ValorConfiguracao(const QString& column, Connection* conexao = nullptr);
 
 // Deletes the IN-list rows of a key in ORVEX.CLAUSULA_IN.
-void LimpaClausulaIn(int chave);
+void LimpaClausulaIn(int chave, Connection* conexao = nullptr);
 // Adds one value to a key's IN-list; the column follows the value's type; other types raise
 // "Tipo de dado inválido!".
-void InsereClausulaIn(int chave, const Value& value);
+void InsereClausulaIn(int chave, const Value& value, Connection* conexao = nullptr);
 
 // Records that a label layout was used, on the database of the given alias.
 void SetaDataUtilizacaoLayout(const QString& databaseName, double idLayout);

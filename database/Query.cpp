@@ -10,7 +10,9 @@ Query::Query(const QString& databaseName) : databaseName_(databaseName) {}
 
 Query::Query(Connection& connection) : connection_(&connection) {}
 
-Query::Query(Connection& connection, const QString& sql) : connection_(&connection) { setSql(sql); }
+Query::Query(Connection& connection, const QString& sql) : connection_(&connection) {
+    setSql(sql);
+}
 
 void Query::setSql(const QString& sql) {
     close();
@@ -23,10 +25,7 @@ void Query::addSql(const QString& line) {
 }
 
 Connection& Query::connection() const {
-    if (connection_) return *connection_;
-    Database* db = Database::find(databaseName_);
-    if (!db) throw DatabaseError(QStringLiteral("Unknown database: %1").arg(databaseName_));
-    return db->connection();
+    return connection_ ? *connection_ : Database::connectionNamed(databaseName_);
 }
 
 Query& Query::open() {
@@ -56,6 +55,8 @@ Value Query::fieldAt(int row, const QString& name) const {
     return result_.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
 }
 
-Value Query::field(const QString& name) const { return fieldAt(row_, name); }
+Value Query::field(const QString& name) const {
+    return fieldAt(row_, name);
+}
 
 }  // namespace orvex

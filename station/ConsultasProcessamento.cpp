@@ -521,18 +521,6 @@ const QString DiasValidadeProduto =
 const QString EmpresaLinha = QStringLiteral(
     "SELECT CODIGO_EMPRESA FROM ORVEX_PCP.LINHA_PRODUCAO WHERE ID_LINHA_PRODUCAO = :1");
 
-const QString UtilizaRendimento =
-    QStringLiteral("SELECT utiliza_rendimento FROM ORVEX.CONFIG_ORVEX");
-
-const QString LimpaClausulaIn = QStringLiteral("DELETE ORVEX.CLAUSULA_IN WHERE CHAVE = :Chave");
-
-const QString InsereClausulaInNumero =
-    QStringLiteral("INSERT INTO ORVEX.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( :CHAVE , :DADOS )");
-
-const QString DataHoraServidor = QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL");
-
-const QString UsuarioBanco = QStringLiteral("select user \"USER\" from dual");
-
 const QString ProximoLoteEntrada =
     QStringLiteral(" select orvex_pcp.sq_lote_entrada.nextval id_lote_entrada from dual");
 const QString ProximoProducaoAutomatica = QStringLiteral(

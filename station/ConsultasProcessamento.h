@@ -65,11 +65,6 @@ extern const QString AmostraPreEtiqueta;
 extern const QString EspecieMovimento;
 extern const QString DiasValidadeProduto;
 extern const QString EmpresaLinha;
-extern const QString UtilizaRendimento;
-extern const QString LimpaClausulaIn;
-extern const QString InsereClausulaInNumero;
-extern const QString DataHoraServidor;
-extern const QString UsuarioBanco;
 
 // "select <sequence>.nextval <column> from dual" for the sequences the processing uses.
 extern const QString ProximoLoteEntrada;

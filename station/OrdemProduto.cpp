@@ -5,6 +5,8 @@
 #include "station/MensagensCaixa.h"
 #include "station/PassosCaixa.h"
 
+#include "database/DatabaseUtilities.h"
+
 namespace orvex {
 
 namespace m = mensagens_caixa;
@@ -109,16 +111,11 @@ void TPassosCaixa::UsaOrdensPrioritarias() {
 // The order searches give the order id as nine-digit text; the chosen-order query compares the
 // numeric column of the IN-list, so the ids go in as numbers.
 void TPassosCaixa::TrocaOrdensEscolhidas(const Query& ordens) {
-    Params limpa;
-    limpa[s("Chave")] = kChaveOrdensEscolhidas;
-    banco_.executa(consultas::LimpaClausulaIn, limpa);
+    LimpaClausulaIn(kChaveOrdensEscolhidas, &banco_.conexao());
     for (int linha = 0; linha < ordens.recordCount(); ++linha) {
         const Value id = ordens.fieldAt(linha, s("id_tabela_pcp"));
-        if (id.isVoid()) continue;
-        Params p;
-        p[s("CHAVE")] = kChaveOrdensEscolhidas;
-        p[s("DADOS")] = caixa::idOrdem(id);
-        banco_.executa(consultas::InsereClausulaInNumero, p);
+        if (!id.isVoid())
+            InsereClausulaIn(kChaveOrdensEscolhidas, Value(caixa::idOrdem(id)), &banco_.conexao());
     }
 }
 

@@ -16,13 +16,6 @@ QString s(const char* nome) {
     return QString::fromLatin1(nome);
 }
 
-Connection& conexaoDaEstacao(const TContextoProcessamento& contexto) {
-    if (contexto.conexao) return *contexto.conexao;
-    Database* base = Database::find(s("Data_Base"));
-    if (!base) throw DatabaseError("Unknown database: Data_Base");
-    return base->connection();
-}
-
 // A number read from a value that may hold anything; 0 when it is not one.
 double numeroOuZero(const Value& valor) {
     if (valor.isVoid()) return 0;
@@ -62,7 +55,7 @@ TPreparaEtiqueta::TPreparaEtiqueta(const TContextoProcessamento& processamento,
                                    TContextoEtiqueta contexto)
     : processamento_(processamento),
       contexto_(std::move(contexto)),
-      banco_(conexaoDaEstacao(processamento_)) {
+      banco_(processamento_.banco()) {
     contexto_.iniciaEtiqueta = iniciaOuPadrao(std::move(contexto_.iniciaEtiqueta));
 }
 

@@ -3,6 +3,7 @@
 #include "database/Connection.h"
 #include "database/Database.h"
 #include "database/DatabaseError.h"
+#include "database/DatabaseUtilities.h"
 #include "station/ConsultasProcessamento.h"
 #include "station/LoteSeparacao.h"
 #include "station/MensagensCaixa.h"
@@ -18,21 +19,18 @@ QString s(const char* nome) {
     return QString::fromLatin1(nome);
 }
 
-Connection& conexaoDe(const TContextoProcessamento& contexto) {
-    if (contexto.conexao) return *contexto.conexao;
-    Database* base = Database::find(s("Data_Base"));
-    if (!base) throw DatabaseError("Unknown database: Data_Base");
-    return base->connection();
-}
-
 void chama(const std::function<void()>& seam) {
     if (seam) seam();
 }
 
 }  // namespace
 
+Connection& TContextoProcessamento::banco() const {
+    return conexao ? *conexao : Database::connectionNamed(QStringLiteral("Data_Base"));
+}
+
 TProcessamentoCaixa::TProcessamentoCaixa(TContextoProcessamento contexto)
-    : contexto_(std::move(contexto)), banco_(conexaoDe(contexto_)) {
+    : contexto_(std::move(contexto)), banco_(contexto_.banco()) {
     vImprimiEtiquetaErro_ = contexto_.linhaSelecionada[s("imprime_etiqueta_erro")].toInt();
 }
 
@@ -85,7 +83,8 @@ void TProcessamentoCaixa::ExecutaPassos(TPassosCaixa& passos) {
     if (caixa_.vERRO.isEmpty()) {
         passos.DefineOrigem(origem_);
         if (contexto_.utiliza_rendimento.isVoid()) {
-            const Value valor = banco_.valor(consultas::UtilizaRendimento);
+            const Value valor =
+                ValorConfiguracao(QStringLiteral("utiliza_rendimento"), &banco_.conexao());
             contexto_.utiliza_rendimento = valor.isVoid() ? Value(0) : valor;
         }
         caixa_.utiliza_rendimento = contexto_.utiliza_rendimento;

@@ -38,6 +38,9 @@ struct TContextoProcessamento {
     Value utiliza_rendimento;
     // Reopens the company settings for a box (the window's Q_Parametros); optional.
     std::function<TRegistro()> reabreParametros;
+
+    // The connection boxes are registered on: `conexao`, or the "Data_Base" alias's.
+    Connection& banco() const;
 };
 
 // The values of one box, named as the reading thread's fields. Cleared for every box.

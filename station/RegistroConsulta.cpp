@@ -1,6 +1,7 @@
 #include "station/RegistroConsulta.h"
 
 #include "database/Connection.h"
+#include "database/DatabaseUtilities.h"
 #include "station/ConsultasProcessamento.h"
 
 namespace orvex {
@@ -46,11 +47,11 @@ double TAcessoBanco::proximoValor(const QString& sqlSequencia) const {
 }
 
 QDateTime TAcessoBanco::dataHoraServidor() const {
-    return valor(consultas::DataHoraServidor).toDateTime();
+    return DataHoraServidor(&conexao_);
 }
 
 QString TAcessoBanco::usuario() const {
-    return valor(consultas::UsuarioBanco).toString();
+    return UsuarioBanco(&conexao_);
 }
 
 }  // namespace orvex
