@@ -113,23 +113,6 @@ TEST_F(ImprimeLayoutZpl, ParameterThatDoesNotTakeItsTypeNamesValueAndTypeNumber)
               "Atenção Problemas no parâmetro ID_LOTE_ENTRADA com valor abc e tipo de dados 6");
 }
 
-TEST_F(ImprimeLayoutZpl, StationWithoutParameterRowUses203Dpi) {
-    layout("select 1 N from dual", "203:<<N>>", "300:<<N>>", "600:<<N>>");
-    EXPECT_EQ(printOne(parameters()), "203:1\r\n");
-}
-
-TEST_F(ImprimeLayoutZpl, StationResolutionChoosesTheTemplate) {
-    layout("select 1 N from dual", "203:<<N>>", "300:<<N>>", "600:<<N>>");
-    test::insertStationResolution(db, "3");
-    EXPECT_EQ(printOne(parameters()), "600:1\r\n");
-}
-
-TEST_F(ImprimeLayoutZpl, ResolutionOverrideWinsOverTheStation) {
-    layout("select 1 N from dual", "203:<<N>>", "300:<<N>>", "600:<<N>>");
-    test::insertStationResolution(db, "3");
-    EXPECT_EQ(printOne(parameters(), "2"), "300:1\r\n");
-}
-
 TEST_F(ImprimeLayoutZpl, QueryOverrideReplacesTheLayoutQuery) {
     layout("select 1 N from dual", "^XA<<N>>^XZ");
     EXPECT_TRUE(ImprimeLayoutZPL(parameters(), printer.port(), "select 'x' N from dual", {}, 90));
@@ -161,14 +144,6 @@ TEST_F(ImprimeLayoutZpl, EmptyHigherResolutionStopsEvenWith203Filled) {
         "O campo Código ZPL 300 dpi do Layout Etiqueta (90) está vazio. Por favor verifique.");
 }
 
-TEST_F(ImprimeLayoutZpl, UnknownResolutionCodeIsReportedNotSilentlySkipped) {
-    layout("select 1 N from dual", "^XA<<N>>^XZ");
-    test::insertStationResolution(db, "4");
-    EXPECT_EQ(failure(parameters()),
-              "Resolução de impressora (4) não prevista para o Layout Etiqueta (90). Por favor "
-              "verifique.");
-}
-
 TEST_F(ImprimeLayoutZpl, MissingOrClassicLayoutIsNotFound) {
     EXPECT_EQ(failure({}), "Layout Etiqueta (90) não localizado. Por favor verifique.");
     layout("select 1 N from dual", "^XA^XZ");
@@ -182,3 +157,69 @@ TEST_F(ImprimeLayoutZpl, BlankLabelTextSendsNothingButCountsTheUse) {
     EXPECT_EQ(useDates->load(), 1);
     EXPECT_FALSE(printer.waitForLabels(1, 200));
 }
+
+// The printer resolution: the caller's override, else the station's setting, else 203 dpi. A
+// station row without a code counts as no setting. A code that names no resolution is an
+// error: it would print nothing while the label counted as printed.
+struct ResolutionCase {
+    const char* name;
+    const char* station;   // the station row's code; nullptr: no row; "NULL": a NULL code
+    const char* override;  // the caller's override; "" for none
+    const char* printed;   // the label sent; nullptr when the print fails
+    const char* error;     // the operator's message when it fails
+};
+
+void PrintTo(const ResolutionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Resolution : public ImprimeLayoutZpl, public ::testing::WithParamInterface<ResolutionCase> {
+protected:
+    void stationCode(const char* code) {
+        if (!code) return;
+        if (QByteArray(code) != "NULL") {
+            test::insertStationResolution(db, code);
+            return;
+        }
+        test::insertStationResolution(db, "1");
+        db.exec("update orvex_pcp.parametro_balanca set resolucao_impressora_zebra = null");
+    }
+};
+
+TEST_P(Resolution, ChoosesTheTemplateOrFails) {
+    const ResolutionCase& c = GetParam();
+    layout("select 1 N from dual", "203:<<N>>", "300:<<N>>", "600:<<N>>");
+    stationCode(c.station);
+    const QString message = failure(parameters(), c.override);
+    if (c.printed) {
+        EXPECT_EQ(message, QString());
+        ASSERT_TRUE(printer.waitForLabels(1));
+        EXPECT_EQ(printer.labels(), QList<QByteArray>{QByteArray(c.printed) + "\r\n"});
+    } else {
+        EXPECT_EQ(message, QString::fromUtf8(c.error));
+        EXPECT_FALSE(printer.waitForLabels(1, 200));
+        EXPECT_EQ(useDates->load(), 0);
+    }
+}
+
+const char* const unknown4 =
+    "Resolução de impressora (4) não prevista para o Layout Etiqueta (90). Por favor verifique.";
+const char* const unknown0 =
+    "Resolução de impressora (0) não prevista para o Layout Etiqueta (90). Por favor verifique.";
+const char* const unknown9 =
+    "Resolução de impressora (9) não prevista para o Layout Etiqueta (90). Por favor verifique.";
+
+INSTANTIATE_TEST_SUITE_P(
+    ImprimeLayoutZpl, Resolution,
+    ::testing::Values(ResolutionCase{"NoStationRow", nullptr, "", "203:1", nullptr},
+                      ResolutionCase{"Station203", "1", "", "203:1", nullptr},
+                      ResolutionCase{"Station300", "2", "", "300:1", nullptr},
+                      ResolutionCase{"Station600", "3", "", "600:1", nullptr},
+                      ResolutionCase{"NullCodeIsNoSetting", "NULL", "", "203:1", nullptr},
+                      ResolutionCase{"BlankCodeIsNoSetting", "  ", "", "203:1", nullptr},
+                      ResolutionCase{"CodeWithBlanks", " 2 ", "", "300:1", nullptr},
+                      ResolutionCase{"OverrideWinsOverTheStation", "3", "2", "300:1", nullptr},
+                      ResolutionCase{"OverrideWithoutStationRow", nullptr, "3", "600:1", nullptr},
+                      ResolutionCase{"UnknownStationCode", "4", "", nullptr, unknown4},
+                      ResolutionCase{"ZeroStationCode", "0", "", nullptr, unknown0},
+                      ResolutionCase{"UnknownOverride", "1", "9", nullptr, unknown9}));

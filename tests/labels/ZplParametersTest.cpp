@@ -46,6 +46,107 @@ TEST(LabelParameters, DeclaredParametersOnceInOrderOutsideLiterals) {
     EXPECT_EQ(names, (QStringList{"Peso", "NUMERO_CAIXA", "Data"}));
 }
 
+// Every catalogue entry with the type it is bound as and the record field it takes. Every field
+// of the record holds a value of its own, so an entry that takes a neighbour's field (one
+// weight for another, one date for another) shows.
+struct CatalogueCase {
+    const char* name;
+    int type;        // the data type's number, as the operator's message shows it
+    Value expected;  // the value bound to the query parameter
+};
+
+TEST(LabelParameters, WholeCatalogueEntriesTakeTheirOwnRecordField) {
+    test::TestDatabase db;
+    db.exec(
+        "insert into orvex_pcp.linha_producao (id_linha_producao, codigo_empresa) values (2, 3)");
+    test::insertStationResolution(db, "1", 4);  // station parameter row 7, session company 4
+    const QDateTime impressa(QDate(2026, 3, 11), QTime(0, 0));
+    const QDateTime producao(QDate(2026, 3, 10), QTime(0, 0));
+    const QDateTime validade(QDate(2026, 5, 9), QTime(0, 0));
+    const QDateTime abate(QDate(2026, 3, 8), QTime(0, 0));
+    TEtiqueta e;
+    e.idLoteEntrada = 1001.0;
+    e.numeroCaixa = "00000042";
+    e.idIdioma = 14;
+    e.dataImpressa = impressa;
+    e.dataProducao = producao;
+    e.pesoLiquido = 19.25;
+    e.numeroLote = 77;
+    e.dataValidade = validade;
+    e.qtdPC = 5;
+    e.codigoProduto = "1001";
+    e.taraCaixa = 0.8;
+    e.taraEmbalagem = 0.15;
+    e.pesoBruto = 20.2;
+    e.sequencialProduto = 101;
+    e.idLinhaProducao = 2;
+    e.codigoEmpresa = 1;  // the line's company wins
+    e.codigoCliente = 55;
+    e.codigoFabricaCodBar = "7";
+    e.codigoProdutoSimilar = "2002";
+    e.sequencialProdutoSimilar = 202;
+    e.idCarcacaPesagem = 303;
+    e.cracha = "ABCD01";
+    e.dataAbate = abate;
+    e.idPallet = 404;
+    e.idGancheira = 505;
+    e.banda = 2;
+    e.rastreabilidade = "RAST-9";
+    e.idTabelaPcp = 501;
+    e.idItemTabelaPcp = 5011;
+    const CatalogueCase catalogue[] = {
+        {"ID_LOTE_ENTRADA", 6, 1001.0},
+        {"NUMERO_CAIXA", 1, "00000042"},
+        {"ID_IDIOMA", 6, 14.0},
+        {"MAQUINA", 1, "7"},
+        {"DATA_IMPRESSA", 11, impressa},
+        {"DATA_PRODUCAO", 11, producao},
+        {"DATA", 11, producao},
+        {"PESO", 6, 19.25},
+        {"NUMERO_LOTE", 6, 77.0},
+        {"DATA_VALIDADE", 11, validade},
+        {"QUANTIDADE", 6, 5.0},
+        {"CODIGO_PRODUTO", 1, "1001"},
+        {"TARA_CAIXA", 6, 0.8},
+        {"TARA_EMBALAGEM", 6, 0.15},
+        {"PESO_BRUTO", 6, 20.2},
+        {"PESO_LIQUIDO", 6, 19.25},
+        {"SEQUENCIAL_PRODUTO", 6, 101.0},
+        {"CODIGO_EMPRESA", 6, 3.0},
+        {"EMPRESA", 6, 3.0},
+        {"CLIENTE", 6, 55.0},
+        {"CODIGO_FABRICA", 1, "7"},
+        {"PRODUTO_SIMILAR", 1, "2002"},
+        {"SEQUENCIAL_PRODUTO_SIMILAR", 6, 202.0},
+        {"ID_CARCACA_PESAGEM", 6, 303.0},
+        {"CRACHA", 1, "ABCD01"},
+        {"DATA_ABATE", 11, abate},
+        {"EMPRESA_CONECTADA", 6, 4.0},
+        {"ID_PALLET", 6, 404.0},
+        {"ID_GANCHEIRA", 6, 505.0},
+        {"BANDA", 3, 2},
+        {"RASTREABILIDADE", 1, "RAST-9"},
+        {"ID_TABELA_PCP", 6, 501.0},
+        {"ID_ITEM_TABELA_PCP", 6, 5011.0},
+    };
+    // Declared in reverse order: the list keeps the catalogue's order.
+    QStringList declared;
+    for (const CatalogueCase& c : catalogue) declared.prepend(QStringLiteral(":%1").arg(c.name));
+    const TParametrosEtiquetaList list =
+        labelParameters("select " + declared.join(", ") + " from dual", e, 0);
+
+    ASSERT_EQ(list.Count(), static_cast<int>(std::size(catalogue)));
+    for (int i = 0; i < list.Count(); ++i) {
+        const CatalogueCase& c = catalogue[i];
+        const TParametrosEtiqueta& entry = list.Get(i);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(entry.nome, c.name);
+        EXPECT_EQ(static_cast<int>(entry.tipoDados), c.type);
+        const Value bound = valueOfType(entry.valor, entry.tipoDados);
+        EXPECT_EQ(bound, c.expected) << bound.debugString().toStdString();
+    }
+}
+
 TEST(LabelParameters, PesoGetsTheNetWeightAsANumber) {
     TEtiqueta e;
     e.pesoLiquido = 12.345;
