@@ -183,16 +183,22 @@ bool LabelJobState::cancelado() const {
     return cancelled_;
 }
 
+bool LabelJobState::todasConcluidas() const {
+    std::lock_guard lock(mutex_);
+    return finished_ && !cancelled_ && concluded_ >= asked_;
+}
+
 bool LabelJobState::pause(milliseconds duration) const {
     std::unique_lock lock(mutex_);
     return !changed_.wait_for(lock, duration, [this] { return terminate_; });
 }
 
-void LabelJobState::finish(int concluded, bool cancelled) {
+void LabelJobState::finish(int concluded, int asked, bool cancelled) {
     {
         std::lock_guard lock(mutex_);
         finished_ = true;
         concluded_ = concluded;
+        asked_ = asked;
         cancelled_ = cancelled;
     }
     changed_.notify_all();
@@ -303,7 +309,8 @@ void TGeraEtiquetaTesteira::run() {
         qWarning() << "Label job ended by an unknown error";
     }
     etiqueta.listaLoteAbate.reset();
-    state_->finish(concluded_, !completed);
+    // A job that failed before it counted its labels was still asked for one at least.
+    state_->finish(concluded_, std::max(1, etiqueta.qtdEtiquetas), !completed);
 }
 
 bool TGeraEtiquetaTesteira::Execute() {

@@ -42,13 +42,16 @@ public:
     int etiquetasConcluidas() const;
     // The job ended before its last label (termination, missing layout, an error).
     bool cancelado() const;
+    // Every label the job was asked for ended printed (or needed no printing); valid once ended.
+    // False when a label could not be printed or the job ended early.
+    bool todasConcluidas() const;
 
 private:
     friend class TGeraEtiquetaTesteira;
     bool waitProcessingEvents(std::chrono::milliseconds timeout) const;
     // Returns false when the pause ended because termination was asked.
     bool pause(std::chrono::milliseconds duration) const;
-    void finish(int concluded, bool cancelled);
+    void finish(int concluded, int asked, bool cancelled);
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
@@ -56,6 +59,7 @@ private:
     bool terminate_ = false;
     bool cancelled_ = false;
     int concluded_ = 0;
+    int asked_ = 0;
 };
 
 class TGeraEtiquetaTesteira;

@@ -69,8 +69,10 @@ void TPreparaEtiqueta::PreparaEtiqueta(TCaixa& caixa, int qtdEtiquetas,
         registraFalha(caixa);
         return;
     }
-    // The next box waits for this label: one label job per box, in the order of the boxes.
-    aguarda();
+    // The next box waits for this label: one label job per box, in the order of the boxes. A
+    // label that did not print leaves the box in stock without its label: it is reported like
+    // one whose job could not start, so that the conveyor and the log do not take it for done.
+    if (!aguarda()) registraFalha(caixa);
 }
 
 TAguardaEtiqueta TPreparaEtiqueta::iniciaTrabalho(const TCaixa& caixa, int qtdEtiquetas,
@@ -117,6 +119,8 @@ void TPreparaEtiqueta::preencheIdentificacao(TEtiqueta& e, const TCaixa& caixa, 
     e.imprimeTesteira = true;
     e.qtdEtiquetas = qtdEtiquetas;
     e.numeroCaixa = numeroCaixa;
+    // The lot entry the box created, for layouts that print or look up its id.
+    e.idLoteEntrada = caixa::nuloSeZero(caixa.vIdLoteEntrada);
     e.imprimeCodigoFabricaCodBar = parametros[s("imprime_empresa")].toInt() == 1;
     Params linha;
     linha[s("id_linha_producao")] = caixa.vLinhaProducao;

@@ -1,8 +1,10 @@
 #pragma once
 // The label of a registered box: the reading thread fills a label record from the box, its order
 // and product and the station's settings, chooses the label layout, starts the label job and
-// waits until it has ended before it takes the next box. A record that cannot be filled or a job
-// that cannot be started turns the box into a failed one (ERROR_9992) while its lot entry stays.
+// waits until it has ended before it takes the next box. A record that cannot be filled, a job
+// that cannot be started or a label that did not print turns the box into a failed one
+// (ERROR_9992) while its lot entry stays: the box is registered, and its label can be printed
+// again from that entry.
 
 #include "labels/Etiqueta.h"
 #include "station/ProcessamentoCaixa.h"
@@ -35,9 +37,9 @@ public:
     TPreparaEtiqueta(TContextoProcessamento&& processamento, TContextoEtiqueta contexto) = delete;
 
     // Prints the label of a registered box and returns once its job has ended. A box without a
-    // product code gets no label. Filling the record or starting the job may fail: the box's
-    // error becomes ERROR_9992 and a log row says so; nothing is raised then. A failure to write
-    // that log row is raised.
+    // product code gets no label. Filling the record, starting the job or printing the label may
+    // fail: the box's error becomes ERROR_9992 and a log row says so; nothing is raised then. A
+    // failure to write that log row is raised.
     void PreparaEtiqueta(TCaixa& caixa, int qtdEtiquetas, const QString& numeroCaixa);
 
     // The label record of a registered box; raises on a database error.

@@ -132,21 +132,28 @@ double TProcessamentoCaixa::GravaLog(const QString& mensagem, const Value& preEt
 }
 
 // The box's rows are committed: its label is printed, the conveyor is answered and the window
-// refreshed. A label that could not be started turns the box into a failed one.
+// refreshed. A label that was not printed turns the box into a failed one, which is answered
+// once, as failed: a "200" before its "400" would pass the box as labelled, or the "400" would
+// be taken for the next box's answer.
 void TProcessamentoCaixa::ConcluiCaixaRegistrada() {
     if (PreparaEtiqueta) PreparaEtiqueta(caixa_);
+    if (!caixa_.vERRO.isEmpty()) return;
     if (contexto_.vEsteira == u"Torfresma" && RespostaTorfresma)
         RespostaTorfresma(m::RespostaTorfresmaOk);
     chama(Aguardando);
     chama(ExecutaBotaoAtualizar);
 }
 
-// A box whose error is known before any of its rows were written (the reading step's error, or
-// a label that could not be started).
+// A box whose error is known before any of its rows were written (the reading step's error), or
+// a registered box whose label was not printed.
 void TProcessamentoCaixa::ReportaErroCaixa() {
-    Transaction transacao(banco_.conexao());
-    GravaFalha();
-    transacao.commit();
+    {
+        Transaction transacao(banco_.conexao());
+        GravaFalha();
+        transacao.commit();
+    }
+    // The connection is free again: the error pre-label's job reads its layout on it while this
+    // thread waits for the job.
     ConcluiCaixaComFalha();
 }
 

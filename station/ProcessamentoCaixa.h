@@ -89,8 +89,8 @@ public:
     explicit TProcessamentoCaixa(TContextoProcessamento contexto);
 
     // Seams the reading thread fills; each may stay empty.
-    // Prepares and prints the label of a registered box (after its rows are committed); may set
-    // caixa.vERRO to ERROR_9992 (after logging its own row).
+    // Prepares and prints the label of a registered box (after its rows are committed); sets
+    // caixa.vERRO to ERROR_9992 (after logging its own row) when the label was not printed.
     std::function<void(TCaixa& caixa)> PreparaEtiqueta;
     // Prints the error pre-label of a failed box: number of labels, the log row's id as text and
     // the label language.

@@ -9,8 +9,8 @@
 
 namespace orvex {
 
-// Blocks until the started job has ended.
-using TAguardaEtiqueta = std::function<void()>;
+// Blocks until the started job has ended; true when every label it was asked for ended printed.
+using TAguardaEtiqueta = std::function<bool()>;
 
 // Starts the label job of a record (never an internal label) and returns how to wait for its
 // end; raises when the job cannot be started.

@@ -139,4 +139,59 @@ TEST_F(EstacaoDemo, ARegisteredBoxGetsItsLabelAndAFailedBoxItsErrorPreLabel) {
     EXPECT_TRUE(etiquetaErro.contains("Registro: " + idLog)) << etiquetaErro.toStdString();
 }
 
+// The rows of a query, each column in the data layer's text (NULL for Null).
+QList<QStringList> linhas(orvex::Connection& c, const QString& sql) {
+    QList<QStringList> resultado;
+    for (const auto& linha : c.execute(sql).rows) {
+        QStringList colunas;
+        for (const orvex::Value& v : linha) colunas << (v.isVoid() ? "NULL" : v.toString());
+        resultado << colunas;
+    }
+    return resultado;
+}
+
+// The printer port is a file in a folder that does not exist: the box keeps its lot entry (its
+// label can be printed again from it) and is logged and answered as failed, once.
+TEST_F(EstacaoDemo, ABoxWhoseLabelCannotBePrintedIsAnsweredAsFailed) {
+    const QString porta = dir.filePath("sem-pasta/printer-port.zpl");
+    {
+        auto c = orvex::Connection::openSqlite(banco());
+        orvex::Params p;
+        p["porta"] = porta;
+        c->execute("update orvex_pcp.parametro_balanca set porta_impressora_1 = :porta", p);
+    }
+    iniciaEstacao();
+
+    const QByteArray caixa = "0000010011000000031R1 05%20150g";
+    EXPECT_EQ(enviaCaixa(caixa),
+              QStringLiteral("400: ERROR_9992: Erro na impressão da etiqueta testeira"));
+    // The next box hears its own answer: nothing else was sent for the first one.
+    EXPECT_EQ(enviaCaixa("0000010011000000034R1 05%40000g"),
+              QStringLiteral("400: ERROR_0009: Peso acima do permitido"));
+    EXPECT_FALSE(QFile::exists(porta));
+
+    auto c = orvex::Connection::openSqlite(banco());
+    const QList<QStringList> lotes =
+        linhas(*c,
+               "select id_lote_entrada, id_tabela_pcp, data_producao, usuario_criacao"
+               " from orvex_pcp.lote_entrada");
+    ASSERT_EQ(lotes.size(), 1);  // the box stays registered
+    const QString lote = lotes[0][0], ordem = lotes[0][1], data = lotes[0][2],
+                  usuario = lotes[0][3];
+    const QString texto = QString::fromLatin1(caixa);
+    const QString erro = "ERROR_9992: Erro na impressão da etiqueta testeira";
+    EXPECT_EQ(linhas(*c,
+                     "select id_linha_producao, id_pre_etiqueta, id_lote_entrada, id_tabela_pcp,"
+                     " data_producao, usuario_criacao, string_plc, mensagem_erro,"
+                     " case when data_criacao is null then 'sem data' else 'com data' end"
+                     " from orvex_pcp.producao_automatica where id_pre_etiqueta = 1000000031"
+                     " order by id_producao_automatica"),
+              (QList<QStringList>{
+                  {"3", "1000000031", lote, ordem, data, usuario, texto, "Gerado Lote Entrada",
+                   "com data"},
+                  {"3", "1000000031", lote, ordem, data, usuario, texto, erro, "com data"},
+                  {"3", "1000000031", "NULL", ordem, data, usuario, texto, erro, "com data"},
+              }));
+}
+
 }  // namespace

@@ -60,7 +60,10 @@ TEST_F(ImpressaoEtiquetaErro, ReturnsTrueOnceTheJobHasEnded) {
     bool terminou = false;
     const TIniciaEtiqueta inicia = [&](const TEtiqueta& e) -> TAguardaEtiqueta {
         recebida = e;
-        return [&terminou] { terminou = true; };
+        return [&terminou] {
+            terminou = true;
+            return true;
+        };
     };
 
     EXPECT_TRUE(ImpressaoErro(estacao(), 3, 1, s("104"), 0, inicia));
@@ -79,7 +82,7 @@ TEST_F(ImpressaoEtiquetaErro, ReturnsFalseWhenTheJobCannotStart) {
 
 TEST_F(ImpressaoEtiquetaErro, ReturnsFalseWhenWaitingFails) {
     const TIniciaEtiqueta inicia = [](const TEtiqueta&) -> TAguardaEtiqueta {
-        return [] { throw std::runtime_error("lost"); };
+        return []() -> bool { throw std::runtime_error("lost"); };
     };
     EXPECT_FALSE(ImpressaoErro(estacao(), 3, 1, s("104"), 0, inicia));
 }

@@ -1,10 +1,18 @@
 // The label of a registered box: the record handed to the label job, the layout chosen, the
-// order of start, acknowledgement and wait, and the failures that turn the box into ERROR_9992.
+// order of start, acknowledgement and wait, and the failures that turn the box into ERROR_9992
+// (a job that cannot start, a label that is not printed).
 
+#include "labels/OperatorMessage.h"
+#include "labels/U_GeraEtiquetaProducao.h"
 #include "station/MensagensCaixa.h"
 #include "station/PreparaEtiqueta.h"
 #include "tests/registro/PlantaRegistroTeste.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -20,6 +28,37 @@ QString s(const char* texto) {
     return QString::fromUtf8(texto);
 }
 
+// A column as a row comparison shows it: NULL, whole numbers without decimals, date-times in
+// the database's text.
+QString textoColuna(const Value& v) {
+    switch (v.type()) {
+        case Value::Type::Empty:
+        case Value::Type::Null:
+            return s("NULL");
+        case Value::Type::DateTime:
+            return Value::dateTimeToSql(v.toDateTime());
+        case Value::Type::Int32:
+        case Value::Type::Int64:
+        case Value::Type::Double: {
+            const double numero = v.toDouble();
+            return numero == std::trunc(numero) ? QString::number(static_cast<qint64>(numero))
+                                                : QString::number(numero, 'g', 17);
+        }
+        default:
+            return v.toString();
+    }
+}
+
+QList<QStringList> linhas(Connection& conexao, const QString& sql) {
+    QList<QStringList> resultado;
+    for (const auto& linha : conexao.execute(sql).rows) {
+        QStringList colunas;
+        for (const Value& v : linha) colunas << textoColuna(v);
+        resultado << colunas;
+    }
+    return resultado;
+}
+
 // A label job that only keeps the records it was given and what happened, in order.
 struct TrabalhosGravados {
     std::vector<TEtiqueta> etiquetas;
@@ -31,7 +70,10 @@ struct TrabalhosGravados {
         c.iniciaEtiqueta = [this](const TEtiqueta& e) -> TAguardaEtiqueta {
             etiquetas.push_back(e);
             eventos << s("inicia");
-            return [this] { eventos << s("aguarda"); };
+            return [this] {
+                eventos << s("aguarda");
+                return true;
+            };
         };
         c.Impressao = [this] { eventos << s("Impressao"); };
         return c;
@@ -93,6 +135,8 @@ TEST_F(PreparaEtiquetaPlanta, FillsTheRecordOfARegisteredBox) {
     EXPECT_EQ(e.qtdEtiquetas, 1);
     EXPECT_FALSE(e.numeroCaixa.isEmpty());
     EXPECT_EQ(e.numeroCaixa, caixa.numeroCaixa);
+    EXPECT_TRUE(caixa.registrada());
+    EXPECT_EQ(e.idLoteEntrada, Value(caixa.vIdLoteEntrada));
     EXPECT_EQ(e.portaImpressora, kPorta);
     EXPECT_EQ(e.nomeTerminal, s("ESTACAO-TESTE"));
     // The line, the company's settings and the product.
@@ -431,9 +475,8 @@ TEST_F(PreparaEtiquetaPlanta, AJobThatCannotStartLeavesTheBoxRegisteredAndReport
     EXPECT_EQ(r[4].toString(), caixa.FRetorno);
     EXPECT_EQ(r[5].toInt(), 501);
     EXPECT_EQ(r[6].toString(), s("OPERADOR"));
-    // The conveyor hears of the registration, then of the failure.
-    EXPECT_EQ(respostas, (QStringList{m::RespostaTorfresmaOk,
-                                      m::PrefixoRespostaTorfresmaErro + m::ERROR_9992}));
+    // The conveyor hears of the failure only: the box has no label.
+    EXPECT_EQ(respostas, QStringList{m::PrefixoRespostaTorfresmaErro + m::ERROR_9992});
 }
 
 TEST_F(PreparaEtiquetaPlanta, ARecordThatCannotBeFilledIsReportedAsERROR_9992) {
@@ -449,6 +492,123 @@ TEST_F(PreparaEtiquetaPlanta, ARecordThatCannotBeFilledIsReportedAsERROR_9992) {
     EXPECT_TRUE(trabalhos.etiquetas.empty());
     EXPECT_EQ(conta(s("orvex_pcp.lote_entrada")), 1);
     EXPECT_EQ(logsComErro9992(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// --- The label job printing to a file port ------------------------------------------------
+
+// Boxes of product 1001 registered on a "Torfresma" line whose label job prints to a file port;
+// the layout prints the box's lot entry and box number. The operator's messages are kept.
+class EtiquetaNaPorta : public PreparaEtiquetaPlanta {
+protected:
+    void SetUp() override {
+        PreparaEtiquetaPlanta::SetUp();
+        db.exec(
+            s("update orvex_ven.layout_exp set sql = 'select :ID_LOTE_ENTRADA ID_LOTE_ENTRADA,"
+              " :NUMERO_CAIXA NUMERO_CAIXA from dual', layout_etiqueta ="
+              " '^XA^FDLote <<ID_LOTE_ENTRADA>>^FS^FDCaixa <<NUMERO_CAIXA>>^FS^XZ'"
+              " where id_layout_exp = 1"));
+        setOperatorMessageFunction([this](const QString& texto, int fonte, bool som) {
+            mensagens << QStringLiteral("%1 (%2%3)").arg(texto).arg(fonte).arg(som ? ", som" : "");
+        });
+    }
+
+    void TearDown() override {
+        EXPECT_TRUE(TGeraEtiquetaTesteira::waitForRunningJobs(std::chrono::seconds(20)));
+        setOperatorMessageFunction({});
+    }
+
+    // Registers pre-label 1000000001 (20 kg, 4 pieces) with its label printed on the port.
+    const TCaixa& registraComPorta(const QString& porta) {
+        processo =
+            std::make_unique<TProcessamentoCaixa>(contextoPlanta(db.connection(), s("Torfresma")));
+        processo->RespostaTorfresma = [this](const QString& texto) { respostas << texto; };
+        TContextoEtiqueta contexto;
+        contexto.portaImpressora = porta;
+        prepara = std::make_unique<TPreparaEtiqueta>(processo->contexto(), std::move(contexto));
+        return registra(*processo, *prepara, stringCaixa(1001, 1000000001, 4, 20000));
+    }
+
+    QList<QStringList> logsDaCaixa() {
+        return linhas(db.connection(),
+                      s("select id_producao_automatica, id_linha_producao, id_pre_etiqueta,"
+                        " id_lote_entrada, id_tabela_pcp, data_producao, data_criacao,"
+                        " usuario_criacao, string_plc, mensagem_erro"
+                        " from orvex_pcp.producao_automatica where id_producao_automatica >= 100"
+                        " order by id_producao_automatica"));
+    }
+
+    QList<QStringList> lotesDeEntrada() {
+        return linhas(db.connection(),
+                      s("select id_lote_entrada, numero_caixa, sequencial_produto, peso,"
+                        " id_tabela_pcp, id_item_tabela_pcp from orvex_pcp.lote_entrada"));
+    }
+
+    QTemporaryDir pasta;
+    QStringList mensagens;
+    QStringList respostas;
+    std::unique_ptr<TProcessamentoCaixa> processo;
+    std::unique_ptr<TPreparaEtiqueta> prepara;
+};
+
+QByteArray conteudo(const QString& arquivo) {
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) return "<sem arquivo>";
+    return f.readAll();
+}
+
+TEST_F(EtiquetaNaPorta, TheLabelOfARegisteredBoxCarriesItsLotEntry) {
+    const QString porta = pasta.filePath(s("impressora.zpl"));
+
+    const TCaixa& caixa = registraComPorta(porta);
+
+    ASSERT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.toStdString();
+    EXPECT_EQ(lotesDeEntrada(),
+              QList<QStringList>({{"1", "00000001", "101", "19", "501", "5011"}}));
+    EXPECT_EQ(conteudo(porta), "^XA^FDLote 1^FS^FDCaixa 00000001^FS^XZ\r\n");
+    EXPECT_EQ(respostas, QStringList{m::RespostaTorfresmaOk});
+    EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join(u'\n').toStdString();
+}
+
+// A label that did not print leaves the box in stock without its label: the box is reported as
+// failed (ERROR_9992) while its lot entry stays, so that its label can be printed again from it.
+TEST_F(EtiquetaNaPorta, ALabelThatCannotBePrintedReportsTheBoxAsFailed) {
+    const QString porta = pasta.filePath(s("sem-pasta/impressora.zpl"));
+
+    const TCaixa& caixa = registraComPorta(porta);
+
+    EXPECT_EQ(caixa.vERRO, m::ERROR_9992);
+    EXPECT_FALSE(QFile::exists(porta));
+    EXPECT_EQ(
+        mensagens,
+        QStringList{
+            s("Problemas ao abrir conexão com a porta %1 da impressora ! (20, som)").arg(porta)});
+    const QString retorno = stringCaixa(1001, 1000000001, 4, 20000);
+    // The registered box's row, the label's failure naming the lot entry, the failed box's row.
+    const QStringList registrada = {"100",
+                                    "1",
+                                    "1000000001",
+                                    "1",
+                                    "501",
+                                    "2026-03-10 00:00:00",
+                                    "2026-03-10 10:00:00",
+                                    "OPERADOR",
+                                    retorno,
+                                    m::GeradoLoteEntrada};
+    QStringList falhaEtiqueta = registrada;
+    falhaEtiqueta[0] = s("101");
+    falhaEtiqueta[9] = m::ERROR_9992;
+    QStringList falhaCaixa = falhaEtiqueta;
+    falhaCaixa[0] = s("102");
+    falhaCaixa[3] = s("NULL");
+    EXPECT_EQ(logsDaCaixa(), (QList<QStringList>{registrada, falhaEtiqueta, falhaCaixa}));
+    // The lot entry stays as registered.
+    EXPECT_EQ(lotesDeEntrada(),
+              QList<QStringList>({{"1", "00000001", "101", "19", "501", "5011"}}));
+    EXPECT_EQ(respostas, QStringList{m::PrefixoRespostaTorfresmaErro + m::ERROR_9992});
 }
 
 }  // namespace

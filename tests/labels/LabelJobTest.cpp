@@ -144,6 +144,7 @@ TEST_F(LabelJob, ZeroLabelsPrintsOne) {
     EXPECT_EQ(printed(1), (QList<QByteArray>{"^XA^FD00000007^XZ\r\n"}));
     EXPECT_EQ(state->etiquetasConcluidas(), 1);
     EXPECT_FALSE(state->cancelado());
+    EXPECT_TRUE(state->todasConcluidas());
     EXPECT_TRUE(messages.isEmpty());
 }
 
@@ -230,6 +231,23 @@ TEST_F(LabelJob, FailingPrimarySkipsSecondaryAndTakesBackTheSecondCopyMark) {
     EXPECT_EQ(db.scalar("select segunda_via from orvex_pcp.lote_entrada").toInt(), 0);
     EXPECT_EQ(state->etiquetasConcluidas(), 0);
     EXPECT_FALSE(state->cancelado());  // a failed label is not a cancelled job
+    EXPECT_FALSE(state->todasConcluidas());
+}
+
+TEST_F(LabelJob, ALaterLabelThatFailsItsChecksLeavesTheJobIncomplete) {
+    std::atomic<int> checked = 0;
+    LabelJobSteps steps;
+    steps.ValidaEtiqueta = [&](TGeraEtiquetaTesteira& job) {
+        if (++checked == 2) job.validouEtq = false;
+    };
+    setLabelJobSteps(steps);
+    TEtiqueta e = boxLabel("V", 2);
+    e.validaTesteira = true;
+    const auto state = runJob(e);
+    EXPECT_EQ(printed(1), (QList<QByteArray>{"^XA^FDV^XZ\r\n"}));
+    EXPECT_EQ(state->etiquetasConcluidas(), 1);
+    EXPECT_FALSE(state->cancelado());
+    EXPECT_FALSE(state->todasConcluidas());
 }
 
 TEST_F(LabelJob, MissingLayoutShowsOneMessageAndCancelsTheJob) {
@@ -245,6 +263,7 @@ TEST_F(LabelJob, MissingLayoutShowsOneMessageAndCancelsTheJob) {
     EXPECT_EQ(messages[0].fontSize, 20);
     EXPECT_TRUE(state->processoTerminado());
     EXPECT_TRUE(state->cancelado());
+    EXPECT_FALSE(state->todasConcluidas());
     EXPECT_EQ(db.scalar("select segunda_via from orvex_pcp.lote_entrada").toInt(), 0);
 
     // The print lock is free for the next job.
@@ -262,6 +281,7 @@ TEST_F(LabelJob, ClassicLayoutIsNotPrintedYetAndTheOperatorIsTold) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].text.contains("(2)"));
     EXPECT_EQ(state->etiquetasConcluidas(), 0);
+    EXPECT_FALSE(state->todasConcluidas());
 }
 
 TEST_F(LabelJob, PortJobsRunOneAfterTheOther) {
@@ -342,6 +362,7 @@ TEST_F(LabelJob, TerminationIsHonouredBeforeTheNextLabel) {
     EXPECT_EQ(validated, 1);
     EXPECT_EQ(state->etiquetasConcluidas(), 1);
     EXPECT_TRUE(state->cancelado());
+    EXPECT_FALSE(state->todasConcluidas());
 }
 
 TEST_F(LabelJob, ScreenObjectsFollowTheLabels) {
