@@ -237,8 +237,8 @@ TEST_F(PlantaRegistro, LabelThatCannotStartTurnsTheBoxIntoAFailedOne) {
         valor(
             QStringLiteral("select max(id_producao_automatica) from orvex_pcp.producao_automatica"))
             .toString();
-    EXPECT_EQ(eventos, QStringList({QStringLiteral("etiqueta 00000001"), m::RespostaTorfresmaOk,
-                                    "erro " + idFalha,
+    // Answered once, as failed: the box has no label.
+    EXPECT_EQ(eventos, QStringList({QStringLiteral("etiqueta 00000001"), "erro " + idFalha,
                                     "400: ERROR_9992: Erro na impressão da etiqueta testeira"}));
 }
 
