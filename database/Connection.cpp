@@ -4,16 +4,18 @@
 #include "database/SqlTokenizer.h"
 #include "database/SqliteBackend.h"
 
+#include <QScopeGuard>
+
 namespace orvex {
 
 std::unique_ptr<Connection> Connection::openSqlite(const QString& fileName, OpenMode mode) {
     std::unique_ptr<Connection> c(new Connection());
     c->fileName_ = fileName;
-    c->backend_ = std::make_unique<SqliteBackend>(
-        fileName,
-        mode == OpenMode::Create ? SqliteBackend::OpenMode::Create
-                                 : SqliteBackend::OpenMode::MustExist,
-        *c, c->session_);
+    c->backend_ = std::make_unique<SqliteBackend>(fileName,
+                                                  mode == OpenMode::Create
+                                                      ? SqliteBackend::OpenMode::Create
+                                                      : SqliteBackend::OpenMode::MustExist,
+                                                  *c, c->session_);
     return c;
 }
 
@@ -41,7 +43,9 @@ bool Connection::hasTable(const QString& qualifiedName) {
     return backend_->hasTable(qualifiedName);
 }
 
-SqliteBackend* Connection::sqlite() { return dynamic_cast<SqliteBackend*>(backend_.get()); }
+SqliteBackend* Connection::sqlite() {
+    return dynamic_cast<SqliteBackend*>(backend_.get());
+}
 
 Transaction::Transaction(Connection& connection)
     : connection_(connection), lock_(connection.mutex()) {
@@ -57,9 +61,13 @@ Transaction::~Transaction() {
     }
 }
 
+// An ended transaction gives the connection back at once: other threads must not wait for the
+// object to go out of scope (a caller that waits on another thread's database work after its
+// commit would otherwise wait for ever).
 void Transaction::commit() {
     if (!active_) throw DatabaseError("Transaction already ended");
     active_ = false;
+    const auto release = qScopeGuard([this] { lock_.unlock(); });
     try {
         connection_.backend().commit();
     } catch (...) {
@@ -74,6 +82,7 @@ void Transaction::commit() {
 void Transaction::rollback() {
     if (!active_) return;
     active_ = false;
+    const auto release = qScopeGuard([this] { lock_.unlock(); });
     connection_.backend().rollback();
 }
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <future>
 #include <thread>
 
 using namespace orvex;
@@ -151,6 +152,21 @@ TEST_F(QueryTest, StatementsOfSeveralThreadsDoNotInterleaveATransaction) {
         });
     for (auto& th : threads) th.join();
     EXPECT_EQ(db.scalar("select count(*) from orvex.t where n = 2").toInt(), kThreads * kRows);
+}
+
+TEST_F(QueryTest, EndedTransactionLetsOtherThreadsIn) {
+    for (const bool commit : {true, false}) {
+        Transaction tx(db.connection());
+        db.connection().execute("insert into orvex.t (id) values (7)");
+        commit ? tx.commit() : tx.rollback();
+        // The object is still alive: another thread's statement must run now, not at scope end.
+        auto other = std::async(std::launch::async, [&] {
+            return db.connection().execute("select count(*) from orvex.t").rows[0][0].toInt();
+        });
+        ASSERT_EQ(other.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_EQ(other.get(), commit ? 1 : 0);
+        db.connection().execute("delete from orvex.t");
+    }
 }
 
 TEST_F(QueryTest, SequencesAreUniqueAcrossConnections) {
