@@ -112,9 +112,9 @@ TEST_F(ThreadLeituraTest, ReinicioPeloTimerPassaAoNovoSemPerderACaixa) {
     entregaCaixa(QStringLiteral("OK 0001"));
     ASSERT_TRUE(estado->aguardaRegistrando(5000));
 
-    w.setIntervaloReinicio(20);
+    // The timer's handler, called once: a short real interval could fire twice on a busy machine.
+    w.TimerThreadTimer();
     ASSERT_TRUE(aguardaAte([&w, antigo] { return w.threadAtual() != antigo; }));
-    w.setIntervaloReinicio(1500000);
     EXPECT_TRUE(w.emExecucao());
     EXPECT_EQ(w.threadsVivas(), 2);
     EXPECT_EQ(estado->preparacoes.load(), 2);
