@@ -353,6 +353,14 @@ const QString Q_PreEtiqueta = QStringLiteral(
     "   AND TRUNC(T.DATA_CRIACAO) = :DATA_PRODUCAO\n"
     " ORDER BY S.SEQUENCIA_LOTE DESC, T.SEQUENCIA_ETIQUETA DESC");
 
+const QString TotaisLoteSeparacao = QStringLiteral(
+    "SELECT SUM(T.PESO_LIQUIDO) TOTAL_PESO_LIQUIDO, MAX(T.SEQUENCIA_ETIQUETA) ULTIMA_SEQUENCIA,\n"
+    "       SUM(T.AMOSTRA_AUTOMATICA) TOTAL_AMOSTRA_AUTOMATICA,\n"
+    "       ROUND(SUM(T.PESO_LIQUIDO) / COUNT(1), 2) MEDIA_PESO_LIQUIDO,\n"
+    "       MAX(T.DATA_CRIACAO) DATA_CRIACAO\n"
+    "  FROM ORVEX_PCP.PRE_ETIQUETA T\n"
+    " WHERE T.ID_LOTE_SEPARACAO = :ID_LOTE_SEPARACAO");
+
 const QString Q_PreEtiquetaQtdAmostra = QStringLiteral(
     "select count(p.amostra) qtd_amostras from orvex_pcp.pre_etiqueta p\n"
     " where p.amostra = 'S' and p.id_lote_separacao = :id_lote_separacao");
@@ -443,9 +451,11 @@ const QString CaixaJaUtilizada = QStringLiteral(
 
 const QString PreEtiquetaComEmpresa = QStringLiteral(
     "select pe.id_pre_etiqueta, pe.id_linha_producao, pe.amostra, pe.data_coleta_amostra,\n"
-    "       l.codigo_empresa\n"
-    "  from orvex_pcp.pre_Etiqueta pe, orvex_pcp.linha_producao l\n"
-    " where l.id_linha_producao = pe.id_linha_producao and pe.id_pre_etiqueta = :id_pre_etiqueta");
+    "       l.codigo_empresa, pr.codigo_produto codigo_produto_pre_etiqueta\n"
+    "  from orvex_pcp.pre_Etiqueta pe\n"
+    "  join orvex_pcp.linha_producao l on l.id_linha_producao = pe.id_linha_producao\n"
+    "  left join orvex_ven.produto pr on pr.sequencial_produto = pe.sequencial_produto\n"
+    " where pe.id_pre_etiqueta = :id_pre_etiqueta");
 
 const QString SituacaoItem = QStringLiteral(
     "SELECT i.situacao, i.quantidade_produzida, i.id_processo\n"

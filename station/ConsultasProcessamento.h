@@ -31,6 +31,10 @@ extern const QString Q_DestinoOP;
 extern const QString Q_LoteSeparacao;
 // The labelled boxes of the product's lots with lot totals, newest lot and box first.
 extern const QString Q_PreEtiqueta;
+// The totals of one lot over every box in it, whichever order, line or station put it there:
+// the lot values of Q_PreEtiqueta (total and mean net weight, last sequence, automatic samples,
+// newest box's time) without its order and creation-day filters.
+extern const QString TotaisLoteSeparacao;
 // Number of sample boxes of a lot.
 extern const QString Q_PreEtiquetaQtdAmostra;
 // Orders of a destination on the line for the product and day, with the weight still to weigh.
@@ -48,6 +52,7 @@ using sql::Q_LinhaProducao;
 // --- Short statements of the processing --------------------------------------------------------
 
 extern const QString CaixaJaUtilizada;
+// The pre-label with the company of its line and the code of the product it was printed for.
 extern const QString PreEtiquetaComEmpresa;
 extern const QString SituacaoItem;
 extern const QString ControlePecaPorOrdemVenda;

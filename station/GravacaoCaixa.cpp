@@ -17,6 +17,11 @@ Value valorOuNulo(const Value& v) {
     return v.isVoid() ? Value::null() : v;
 }
 
+// The date of a date-time, without its time of day; Null when unknown.
+Value soData(const Value& v) {
+    return v.isVoid() ? Value::null() : Value(QDateTime(v.toDateTime().date(), QTime(0, 0)));
+}
+
 }  // namespace
 
 void TPassosCaixa::GravaLoteEntrada() {
@@ -56,8 +61,7 @@ void TPassosCaixa::GravaLoteEntrada() {
     p[s("id_linha_producao")] = caixa_.vLinhaProducao;
     p[s("codigo_sif")] = parametros_[s("sif")];
     p[s("id_ordem_venda")] = valorOuNulo(produto[s("id_ordem_venda")]);
-    p[s("data_abate")] =
-        caixa_.data_abate.isVoid() ? Value::null() : Value(caixa_.data_abate.toDateTime());
+    p[s("data_abate")] = soData(caixa_.data_abate);
     p[s("peso_padrao_real")] = caixa_.vPesoPadraoReal;
     p[s("id_processo")] = caixa_.vIdProcesso;
     banco_.executa(consultas::Q_InsereLoteEntrada, p);

@@ -31,6 +31,10 @@ double TLoteSeparacao::ordem() const {
     return caixa_.ordemProducao[s("ID_TABELA_PCP")].toDouble();
 }
 
+double TLoteSeparacao::mediaLote() const {
+    return totais_[s("MEDIA_PESO_LIQUIDO")].toDouble();
+}
+
 void TLoteSeparacao::Executa() {
     Params p;
     p[s("id_tabela_pcp")] = ordem();
@@ -43,15 +47,10 @@ void TLoteSeparacao::Executa() {
     if (!caixa_.vERRO.isEmpty()) return;
     DecideLote();
     if (destino_[s("UTILIZA_COLETA_LOTE")].toInt() == 1) Amostragem();
-    const double quantidadeProduzir = destino_[s("QUANTIDADE_PRODUZIR")].toDouble();
-    ultimaEtiqueta_ =
-        qtdAmostras_ == lote_[s("TOTAL_AMOSTRAS")].toDouble() ||
-        lote_[s("PESO_PRODUZIDO")].toDouble() + ultima_[s("MEDIA_PESO_LIQUIDO")].toDouble() >=
-            quantidadeProduzir;
     AtualizaPreEtiqueta();
 }
 
-// The day's newest lot of the product, its samples, and the newest labelled box of the order.
+// The day's newest lot of the product, its samples and its totals.
 void TLoteSeparacao::LeLoteAtual() {
     Params l;
     l[s("data_producao")] = dia_;
@@ -62,21 +61,32 @@ void TLoteSeparacao::LeLoteAtual() {
     Params a;
     a[s("id_lote_separacao")] = idLote_;
     qtdAmostras_ = banco_.valor(consultas::Q_PreEtiquetaQtdAmostra, a).toDouble();
+    LeTotaisLote();
+}
+
+void TLoteSeparacao::LeTotaisLote() {
+    totais_ = TRegistro();
+    if (idLote_ > 0) {
+        Params t;
+        t[s("ID_LOTE_SEPARACAO")] = idLote_;
+        totais_ = banco_.primeiraLinha(consultas::TotaisLoteSeparacao, t);
+    }
+    totalAmostraAutomatica_ = totais_[s("TOTAL_AMOSTRA_AUTOMATICA")].toDouble();
+}
+
+// An order of a destination that ties lots to orders is weighed to its end before another
+// order of the same product starts. The order's own weight is that of its newest labelled boxes
+// of the day.
+void TLoteSeparacao::ControlaOrdem() {
     Params e;
     e[s("SEQUENCIAL_PRODUTO")] = caixa_.FSequencialProduto.toDouble();
     e[s("ID_PRE_ETIQUETA")] = 0;
     e[s("ID_TABELA_PCP")] = ordem();
     e[s("DATA_PRODUCAO")] = dia_;
-    ultima_ = banco_.primeiraLinha(consultas::Q_PreEtiqueta, e);
-    totalAmostraAutomatica_ = ultima_[s("TOTAL_AMOSTRA_AUTOMATICA")].toDouble();
-}
-
-// An order of a destination that ties lots to orders is weighed to its end before another
-// order of the same product starts.
-void TLoteSeparacao::ControlaOrdem() {
-    const double quantidadeProduzir = destino_[s("QUANTIDADE_PRODUZIR")].toDouble();
-    if (idLote_ > 0 &&
-        ultima_[s("TOTAL_PESO_LIQUIDO")].toDouble() + pesoCaixa() > quantidadeProduzir)
+    const TRegistro daOrdem = banco_.primeiraLinha(consultas::Q_PreEtiqueta, e);
+    const qint64 peso = caixa::gramas(pesoCaixa());
+    const qint64 produzir = caixa::gramas(destino_[s("QUANTIDADE_PRODUZIR")].toDouble());
+    if (idLote_ > 0 && caixa::gramas(daOrdem[s("TOTAL_PESO_LIQUIDO")].toDouble()) + peso > produzir)
         caixa_.vERRO = m::ERROR_0021;
     Params p;
     p[s("sequencial_produto")] = caixa_.FSequencialProduto.toDouble();
@@ -84,25 +94,28 @@ void TLoteSeparacao::ControlaOrdem() {
     p[s("id_destino_abate")] = destino_[s("ID_DESTINO_ABATE")].toDouble();
     p[s("data_producao")] = dia_;
     const Query ativas = banco_.abre(consultas::Q_BuscaOPAtiva, p);
-    const double media = ultima_[s("MEDIA_PESO_LIQUIDO")].toDouble();
+    const qint64 media = caixa::gramas(daOrdem[s("MEDIA_PESO_LIQUIDO")].toDouble());
     QString outraOrdem;
     for (int i = 0; i < ativas.recordCount() && caixa_.vERRO.isEmpty(); ++i) {
         const double restante = ativas.fieldAt(i, s("RESTANTE")).toDouble();
         if (ativas.fieldAt(i, s("ID_TABELA_PCP")).toDouble() == ordem()) {
-            if (restante - pesoCaixa() < 0) caixa_.vERRO = m::ERROR_0021;
-        } else if (restante - media > 0 && ativas.fieldAt(i, s("peso_liquido")).toDouble() > 0) {
+            if (caixa::gramas(restante) < peso) caixa_.vERRO = m::ERROR_0021;
+        } else if (caixa::gramas(restante) > media &&
+                   caixa::gramas(ativas.fieldAt(i, s("peso_liquido")).toDouble()) > 0) {
             outraOrdem = m::ERROR_0022(ativas.fieldAt(i, s("ID_TABELA_PCP")).toString(), restante);
         }
     }
     if (caixa_.vERRO.isEmpty() && !outraOrdem.isEmpty()) caixa_.vERRO = outraOrdem;
 }
 
+// Weights of the lot are compared in whole grams.
 void TLoteSeparacao::DecideLote() {
-    const double totalLote = ultima_[s("TOTAL_PESO_LIQUIDO")].toDouble() + pesoCaixa();
-    const QDateTime criacao = ultima_[s("DATA_CRIACAO")].toDateTime();
+    const qint64 totalLote =
+        caixa::gramas(totais_[s("TOTAL_PESO_LIQUIDO")].toDouble()) + caixa::gramas(pesoCaixa());
+    const QDateTime criacao = totais_[s("DATA_CRIACAO")].toDateTime();
     const double parado = criacao.isValid() ? criacao.msecsTo(agora_) / 86400000.0
                                             : std::numeric_limits<double>::infinity();
-    const bool cabe = totalLote <= lote_[s("PESO_LIMITE_LOTE")].toDouble() ||
+    const bool cabe = totalLote <= caixa::gramas(lote_[s("PESO_LIMITE_LOTE")].toDouble()) ||
                       qtdAmostras_ != lote_[s("TOTAL_AMOSTRAS")].toDouble();
     if (idLote_ > 0 && cabe && parado <= destino_[s("TEMPO_PARADA_LOTE")].toDouble())
         ContinuaLote();
@@ -111,10 +124,11 @@ void TLoteSeparacao::DecideLote() {
 }
 
 void TLoteSeparacao::ContinuaLote() {
-    const double totalLote = ultima_[s("TOTAL_PESO_LIQUIDO")].toDouble() + pesoCaixa();
-    sequencia_ = ultima_[s("ULTIMA_SEQUENCIA")].toDouble() + 1;
-    const bool cheio = lote_[s("PESO_LIMITE_LOTE")].toDouble() <
-                       totalLote + ultima_[s("MEDIA_PESO_LIQUIDO")].toDouble();
+    const qint64 totalLote =
+        caixa::gramas(totais_[s("TOTAL_PESO_LIQUIDO")].toDouble()) + caixa::gramas(pesoCaixa());
+    sequencia_ = totais_[s("ULTIMA_SEQUENCIA")].toDouble() + 1;
+    const bool cheio = caixa::gramas(lote_[s("PESO_LIMITE_LOTE")].toDouble()) <
+                       totalLote + caixa::gramas(mediaLote());
     Params p;
     p[s("PESO_CAIXA")] = pesoCaixa();
     p[s("SITUACAO")] = cheio ? s("F") : s("A");
@@ -154,12 +168,13 @@ void TLoteSeparacao::AbreNovoLote() {
 }
 
 void TLoteSeparacao::Amostragem() {
-    const double pesoProduzido = lote_[s("PESO_PRODUZIDO")].toDouble();
-    const double media = ultima_[s("MEDIA_PESO_LIQUIDO")].toDouble();
+    const qint64 comProxima =
+        caixa::gramas(lote_[s("PESO_PRODUZIDO")].toDouble()) + caixa::gramas(mediaLote());
     const bool primeira = destino_[s("COLETA_PRIMEIRA_CAIXA_LOTE")].toInt() == 1 && sequencia_ == 1;
-    const bool ultima = destino_[s("COLETA_ULTIMA_CAIXA_LOTE")].toInt() == 1 &&
-                        (pesoProduzido + media == lote_[s("PESO_LIMITE_LOTE")].toDouble() ||
-                         pesoProduzido + media >= destino_[s("QUANTIDADE_PRODUZIR")].toDouble());
+    const bool ultima =
+        destino_[s("COLETA_ULTIMA_CAIXA_LOTE")].toInt() == 1 &&
+        (comProxima == caixa::gramas(lote_[s("PESO_LIMITE_LOTE")].toDouble()) ||
+         comProxima >= caixa::gramas(destino_[s("QUANTIDADE_PRODUZIR")].toDouble()));
     if (primeira || ultima)
         amostra_ = true;
     else if (destino_[s("COLETA_ALEATORIA_CAIXA_LOTE")].toInt() != 1)
@@ -181,6 +196,14 @@ bool TLoteSeparacao::AmostraDistribuida() const {
     const double posicao = totalAmostraAutomatica_ - primeira + 1;
     const double limiar = posicao > 1 ? posicao * passo : passo;
     return arredonda(lote_[s("PESO_PRODUZIDO")].toDouble()) >= limiar;
+}
+
+// The lot's last box: its samples are all taken, or the next box would reach the order item's
+// quantity.
+bool TLoteSeparacao::UltimaEtiquetaLote() const {
+    return qtdAmostras_ == lote_[s("TOTAL_AMOSTRAS")].toDouble() ||
+           caixa::gramas(lote_[s("PESO_PRODUZIDO")].toDouble()) + caixa::gramas(mediaLote()) >=
+               caixa::gramas(destino_[s("QUANTIDADE_PRODUZIR")].toDouble());
 }
 
 void TLoteSeparacao::AtualizaPreEtiqueta() {
@@ -205,7 +228,7 @@ void TLoteSeparacao::AtualizaPreEtiqueta() {
         p[s("data_separacao_amostra")] = atual[s("data_separacao_amostra")];
         p[s("user_separacao_amostra")] = atual[s("user_separacao_amostra")];
     }
-    p[s("ultima_etiqueta_lote")] = ultimaEtiqueta_ ? 1 : 0;
+    p[s("ultima_etiqueta_lote")] = UltimaEtiquetaLote() ? 1 : 0;
     p[s("id_tabela_pcp")] = ordem();
     p[s("id_pre_etiqueta")] = preEtiqueta;
     banco_.executa(consultas::Q_AlteraPreEtiqueta, p);

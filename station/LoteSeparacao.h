@@ -1,8 +1,13 @@
 #pragma once
 // Lot separation and sampling of a box whose order item goes to a destination that separates
 // lots: the box joins the day's current lot of its product or opens a new one, may be set aside
-// as a sample, and its pre-label row records all of it. Runs inside the box's transaction, so
-// the lot read and the lot writes are atomic with respect to other stations.
+// as a sample, and its pre-label row records all of it. Runs inside the box's transaction, which
+// holds the database's write lock from its start, so the lot read and the lot writes are atomic
+// with respect to other stations and processes.
+//
+// A lot is shared by every order and line of its product and day: its totals (weight, last
+// sequence, samples, last box's time) are taken over all of its boxes. Only the order control of
+// destinations that tie lots to the order looks at the order's own boxes.
 
 #include "station/ProcessamentoCaixa.h"
 
@@ -12,6 +17,7 @@ namespace orvex {
 
 class TLoteSeparacao {
 public:
+    // `diaProducao` is the box's production day: the lots of that day are the box's.
     TLoteSeparacao(TCaixa& caixa, const TAcessoBanco& banco, QDate diaProducao);
 
     // May set the box's error: ERROR_0018, ERROR_0020, ERROR_0021 or the built ERROR_0022.
@@ -20,13 +26,16 @@ public:
 private:
     double pesoCaixa() const { return caixa_.Peso_Gravar; }
     double ordem() const;
+    double mediaLote() const;
     void LeLoteAtual();
+    void LeTotaisLote();
     void ControlaOrdem();
     void DecideLote();
     void ContinuaLote();
     void AbreNovoLote();
     void Amostragem();
     bool AmostraDistribuida() const;
+    bool UltimaEtiquetaLote() const;
     void AtualizaPreEtiqueta();
 
     TCaixa& caixa_;
@@ -35,13 +44,12 @@ private:
     QDateTime agora_;
     TRegistro destino_;  // Q_DestinoOP
     TRegistro lote_;     // Q_LoteSeparacao
-    TRegistro ultima_;   // first row of Q_PreEtiqueta
+    TRegistro totais_;   // TotaisLoteSeparacao of the current lot
     double qtdAmostras_ = 0;
     double idLote_ = 0;
     double sequencia_ = 0;
     double totalAmostraAutomatica_ = 0;
     bool amostra_ = false;
-    bool ultimaEtiqueta_ = false;
 };
 
 }  // namespace orvex

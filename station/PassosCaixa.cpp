@@ -6,6 +6,8 @@
 #include "station/ConsultasProcessamento.h"
 #include "station/MensagensCaixa.h"
 
+#include <cmath>
+
 namespace orvex {
 
 namespace m = mensagens_caixa;
@@ -29,6 +31,16 @@ double idOrdem(const Value& texto) {
 
 Value nuloSeZero(double valor) {
     return valor == 0 ? Value::null() : Value(valor);
+}
+
+qint64 gramas(double kg) {
+    return std::llround(kg * 1000.0);
+}
+
+QDate diaDaCaixa(const TCaixa& caixa, QDate diaServidor) {
+    if (caixa.data_producao.isVoid()) return diaServidor;
+    const QDate dia = caixa.data_producao.toDateTime().date();
+    return dia.isValid() ? dia : diaServidor;
 }
 
 }  // namespace caixa
@@ -109,6 +121,12 @@ void TPassosCaixa::VerificaPreEtiqueta() {
     }
     caixa_.vLinhaProducao = pre[QStringLiteral("id_linha_producao")].toInt();
     caixa_.codigoEmpresaLinha = pre[QStringLiteral("codigo_empresa")];
+    // A code whose product is not the one its pre-label was printed for was never generated in
+    // packing: registering it would put the wrong product in stock and on the label.
+    if (!mesmoProduto(pre[QStringLiteral("codigo_produto_pre_etiqueta")])) {
+        falha(m::ERROR_0004);
+        return;
+    }
     Params l;
     l[QStringLiteral("id_linha_producao")] = caixa_.vLinhaProducao;
     linhaCaixa_ = banco_.primeiraLinha(consultas::Q_LinhaProducao, l);
@@ -120,6 +138,14 @@ void TPassosCaixa::VerificaPreEtiqueta() {
     if (pre[QStringLiteral("amostra")].toString() == u"S" &&
         pre[QStringLiteral("data_coleta_amostra")].isVoid())
         caixa_.vERRO = m::ERROR_0018;
+}
+
+bool TPassosCaixa::mesmoProduto(const Value& codigoPreEtiqueta) const {
+    if (codigoPreEtiqueta.isVoid()) return true;  // a pre-label without a product
+    const QString codigo = codigoPreEtiqueta.toString().trimmed();
+    bool numerico = false;
+    const qlonglong numero = codigo.toLongLong(&numerico);
+    return (numerico ? QString::number(numero) : codigo) == caixa_.FCodigoProduto;
 }
 
 void TPassosCaixa::LePeso() {
@@ -179,10 +205,11 @@ void TPassosCaixa::CalculaPesoLiquido() {
     const TRegistro& produto = caixa_.detalhesProduto;
     const bool pesoPadrao = produto[QStringLiteral("permite_peso_padrao")].toInt() == 1 &&
                             produto[QStringLiteral("tipo_peso_padrao")].toString() == u"V";
+    const qint64 liquido = caixa::gramas(caixa_.Peso_Gravar);
     if (!pesoPadrao) {
-        if (caixa_.Peso_Gravar < caixa_.peso_minimo)
+        if (liquido < caixa::gramas(caixa_.peso_minimo))
             falha(m::ERROR_0008);
-        else if (caixa_.Peso_Gravar > caixa_.peso_maximo)
+        else if (liquido > caixa::gramas(caixa_.peso_maximo))
             falha(m::ERROR_0009);
         return;
     }
@@ -192,8 +219,8 @@ void TPassosCaixa::CalculaPesoLiquido() {
         pesoLiquido - produto[QStringLiteral("variacao_peso_padrao_minimo")].toDouble();
     caixa_.pesopadraoMaximo =
         pesoLiquido + produto[QStringLiteral("variacao_peso_padrao_maximo")].toDouble();
-    if (caixa_.Peso_Gravar >= caixa_.pesopadraoMinimo &&
-        caixa_.Peso_Gravar <= caixa_.pesopadraoMaximo)
+    if (liquido >= caixa::gramas(caixa_.pesopadraoMinimo) &&
+        liquido <= caixa::gramas(caixa_.pesopadraoMaximo))
         caixa_.Peso_Gravar = pesoLiquido;
     else
         falha(m::ERROR_0015);

@@ -40,6 +40,8 @@ public:
 private:
     bool semErro() const { return caixa_.vERRO.isEmpty(); }
     void falha(const QString& mensagem);
+    // Whether the box's product code is the product of its pre-label (any, when it has none).
+    bool mesmoProduto(const Value& codigoPreEtiqueta) const;
     void BuscaOrdemProducao(const QString& codigoProduto);
     bool UsaOrdensDefault(const QString& codigoProduto);
     void UsaOrdensPrioritarias();
@@ -70,6 +72,12 @@ Value numeroPreEtiqueta(const QString& FNumeroCaixa);
 double idOrdem(const Value& texto);
 // Null for 0, the value otherwise.
 Value nuloSeZero(double valor);
+// A weight in kg as whole grams. Weights are compared in grams: a difference of two weights
+// carries the binary error of both (16.002 - 1.002 is 14.999999999999998 kg).
+qint64 gramas(double kg);
+// The production day of the box: the date of its production date, or `diaServidor` when the box
+// has none yet.
+QDate diaDaCaixa(const TCaixa& caixa, QDate diaServidor);
 }  // namespace caixa
 
 }  // namespace orvex

@@ -25,6 +25,12 @@ void chama(const std::function<void()>& seam) {
 
 }  // namespace
 
+TRegistro ParametrosEmpresa(const TAcessoBanco& banco, const Value& codigoEmpresa) {
+    Params p;
+    p[s("codigo_empresa")] = codigoEmpresa;
+    return banco.primeiraLinha(sql::Q_Parametros, p);
+}
+
 Connection& TContextoProcessamento::banco() const {
     return conexao ? *conexao : Database::connectionNamed(QStringLiteral("Data_Base"));
 }
@@ -54,9 +60,8 @@ const TCaixa& TProcessamentoCaixa::ProcessaCaixa(const QString& FRetorno, const 
 void TProcessamentoCaixa::RegistraProducao() {
     try {
         Transaction transacao(banco_.conexao());
-        const TRegistro parametros =
-            contexto_.reabreParametros ? contexto_.reabreParametros() : contexto_.parametros;
-        TPassosCaixa passos(caixa_, banco_, contexto_, parametros);
+        if (contexto_.reabreParametros) contexto_.parametros = contexto_.reabreParametros(banco_);
+        TPassosCaixa passos(caixa_, banco_, contexto_, contexto_.parametros);
         ExecutaPassos(passos);
         if (caixa_.vERRO.isEmpty())
             GravaRegistro(passos);
@@ -94,7 +99,8 @@ void TProcessamentoCaixa::ExecutaPassos(TPassosCaixa& passos) {
     passos.VerificaPecas();
     passos.CalculaPesoLiquido();
     passos.VerificaMateriaPrima();
-    if (caixa_.vERRO.isEmpty()) TLoteSeparacao(caixa_, banco_, passos.diaProducao()).Executa();
+    if (caixa_.vERRO.isEmpty())
+        TLoteSeparacao(caixa_, banco_, caixa::diaDaCaixa(caixa_, passos.diaProducao())).Executa();
 }
 
 void TProcessamentoCaixa::GravaRegistro(TPassosCaixa& passos) {

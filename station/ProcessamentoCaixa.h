@@ -25,7 +25,9 @@ struct TContextoProcessamento {
     // The window's selected line row (Q_Empresa): codigo_empresa, imprime_etiqueta_erro, ...
     TRegistro linhaSelecionada;
     // The company's production settings (Q_Parametros): producao, sif, hora_inicio_dia ("HH24:MI"),
-    // tara_carretilha, tara_gancheira, ... The server's time of day is read per box.
+    // tara_carretilha, tara_gancheira, ... The server's time of day is read per box. Replaced
+    // for every box when `reabreParametros` is set, so that the box and its label see a change
+    // made while the station runs.
     TRegistro parametros;
     // The window's current process row (Q_Processo: ID_PROCESSO, CODIGO_ALMOXARIFADO); may be
     // empty.
@@ -36,8 +38,9 @@ struct TContextoProcessamento {
     QString vEsteira;
     // The configuration value "utiliza_rendimento"; read on the first box when still void.
     Value utiliza_rendimento;
-    // Reopens the company settings for a box (the window's Q_Parametros); optional.
-    std::function<TRegistro()> reabreParametros;
+    // Reopens the company settings for a box (the window's Q_Parametros), on the box's
+    // connection; optional.
+    std::function<TRegistro(const TAcessoBanco& banco)> reabreParametros;
 
     // The connection boxes are registered on: `conexao`, or the "Data_Base" alias's.
     Connection& banco() const;
@@ -83,6 +86,9 @@ struct TCaixa {
 
     bool registrada() const { return vIdLoteEntrada > 0; }
 };
+
+// The company's production settings as the window's Q_Parametros gives them.
+TRegistro ParametrosEmpresa(const TAcessoBanco& banco, const Value& codigoEmpresa);
 
 class TProcessamentoCaixa {
 public:

@@ -29,6 +29,11 @@ TProcessoRegistro::TProcessoRegistro(TF_ProducaoAutomatizada& janela) {
     TContextoProcessamento contexto;
     contexto.linhaSelecionada = linhaSelecionadaDaJanela(janela);
     contexto.parametros = primeiraLinha(janela.Q_Parametros);
+    // The settings are read again for every box, for the company of the selected line, as the
+    // window's settings query would be reopened (the window's own query stays on its thread).
+    contexto.reabreParametros =
+        [empresa = contexto.linhaSelecionada[QStringLiteral("codigo_empresa")]](
+            const TAcessoBanco& banco) { return ParametrosEmpresa(banco, empresa); };
     contexto.processo = primeiraLinha(janela.Q_Processo);
     contexto.nomeEstacao = janela.edtestacao ? janela.edtestacao->text() : QString();
     contexto.vEsteira =

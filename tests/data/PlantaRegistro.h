@@ -7,8 +7,10 @@
 //
 // Ids that matter:
 //   line 1 automated (tipo D: origin P, warehouse 10, factory 7, error pre-labels on);
+//   line 2 automated, a second station's line (product 1010 only)
 //   line 9 inactive
-//   orders 501 (line 1, today, priority 1), 511/512 (product 1009, priorities 2/3)
+//   orders 501 (line 1, today, priority 1), 511/512 (product 1009, priorities 2/3),
+//   502 (line 2, today, product 1010)
 //   products (sequencial = code - 900):
 //     1001 plain cut, 15-25 kg, 1-20 pieces, box 0.8 kg + 0.05 kg per piece, domestic market
 //     1003 standard weight 10 kg (9.5 to 10.3 accepted)
@@ -60,10 +62,13 @@ INSERT INTO orvex_ven.produto (sequencial_produto, codigo_produto, descricao, se
 
 INSERT INTO orvex_pcp.linha_producao (id_linha_producao, codigo_empresa, descricao, ativa, codigo_almoxarifado_producao, tipo_processo, codigo_fabrica, utiliza_esteira_automatizada, fornecedor_esteira_automat, imprime_etiqueta_erro, desativar_controle_pc_produz, permite_selecionar_op) VALUES (1, 1, 'Linha 1', 1, 10, 'D', '7', 1, 'Serial', 1, 0, 0);
 INSERT INTO orvex_pcp.linha_producao (id_linha_producao, codigo_empresa, descricao, ativa, codigo_almoxarifado_producao, tipo_processo, codigo_fabrica, utiliza_esteira_automatizada, fornecedor_esteira_automat, imprime_etiqueta_erro, desativar_controle_pc_produz, permite_selecionar_op) VALUES (9, 1, 'Linha parada', 0, 10, 'D', '9', 1, 'Serial', 1, 0, 0);
+INSERT INTO orvex_pcp.linha_producao (id_linha_producao, codigo_empresa, descricao, ativa, codigo_almoxarifado_producao, tipo_processo, codigo_fabrica, utiliza_esteira_automatizada, fornecedor_esteira_automat, imprime_etiqueta_erro, desativar_controle_pc_produz, permite_selecionar_op) VALUES (2, 1, 'Linha 2', 1, 10, 'D', '8', 1, 'Serial', 0, 0, 0);
 INSERT INTO orvex_pcp.usuario_linha_producao (usuario, id_linha_producao) VALUES (:USUARIO, 1);
+INSERT INTO orvex_pcp.usuario_linha_producao (usuario, id_linha_producao) VALUES (:USUARIO, 2);
 INSERT INTO orvex_pcp.usuario_linha_producao (usuario, id_linha_producao) VALUES (:USUARIO, 9);
 
 INSERT INTO orvex_pcp.tabela_pcp (id_tabela_pcp, codigo_empresa, id_linha_producao, descricao, data_programacao, situacao, prioridade, origem, operacao) VALUES (501, 1, 1, 'OP 501', '2026-03-10 00:00:00', 'A', 1, 'P', 'P');
+INSERT INTO orvex_pcp.tabela_pcp (id_tabela_pcp, codigo_empresa, id_linha_producao, descricao, data_programacao, situacao, prioridade, origem, operacao) VALUES (502, 1, 2, 'OP 502', '2026-03-10 00:00:00', 'A', 1, 'P', 'P');
 INSERT INTO orvex_pcp.tabela_pcp (id_tabela_pcp, codigo_empresa, id_linha_producao, descricao, data_programacao, situacao, prioridade, origem, operacao) VALUES (511, 1, 1, 'OP 511', '2026-03-10 00:00:00', 'A', 2, 'P', 'P');
 INSERT INTO orvex_pcp.tabela_pcp (id_tabela_pcp, codigo_empresa, id_linha_producao, descricao, data_programacao, situacao, prioridade, origem, operacao) VALUES (512, 1, 1, 'OP 512', '2026-03-10 00:00:00', 'A', 3, 'P', 'P');
 INSERT INTO orvex_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao, prioridade_producao, id_ordem_venda, quantidade_produzir, tolerancia, tipo_unidade_medida, qtd_minima_pecas, qtd_maxima_pecas, limite_minimo_peso, limite_maximo_peso, id_parametro_lote, sexo) VALUES (5011, 501, 101, 'A', 1, NULL, 5000, 0, 'P', 1, 20, 15, 25, 1, 'M');
@@ -75,12 +80,14 @@ INSERT INTO orvex_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequen
 INSERT INTO orvex_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao, prioridade_producao, id_ordem_venda, quantidade_produzir, tolerancia, tipo_unidade_medida, qtd_minima_pecas, qtd_maxima_pecas, limite_minimo_peso, limite_maximo_peso, id_parametro_lote, sexo) VALUES (5029, 512, 109, 'A', 1, 9006, 1000, 0, 'P', 1, 20, 15, 25, NULL, NULL);
 INSERT INTO orvex_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao, prioridade_producao, id_ordem_venda, quantidade_produzir, tolerancia, tipo_unidade_medida, qtd_minima_pecas, qtd_maxima_pecas, limite_minimo_peso, limite_maximo_peso, id_parametro_lote, sexo) VALUES (5010, 501, 110, 'A', 6, 9003, 100000, 0, 'P', 1, 20, 15, 25, NULL, NULL);
 
+INSERT INTO orvex_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao, prioridade_producao, id_ordem_venda, quantidade_produzir, tolerancia, tipo_unidade_medida, qtd_minima_pecas, qtd_maxima_pecas, limite_minimo_peso, limite_maximo_peso, id_parametro_lote, sexo) VALUES (5020, 502, 110, 'A', 1, 9003, 100000, 0, 'P', 1, 20, 15, 25, NULL, NULL);
+
 -- Order 512 already labelled 95 kg of product 1009 in a lot of the day.
 INSERT INTO orvex_pcp.lote_separacao (id_lote_separacao, codigo_empresa, data_lote, sequencial_produto, sequencia_lote, peso_limite_lote, peso_produzido, total_amostras, situacao) VALUES (900, 1, '2026-03-10 00:00:00', 109, 1, 100, 95, 0, 'A');
 INSERT INTO orvex_pcp.pre_etiqueta (id_pre_etiqueta, id_linha_producao, sequencial_produto, id_tabela_pcp, amostra, amostra_automatica, ultima_etiqueta_lote, peso_liquido, id_lote_separacao, sequencia_etiqueta, data_criacao) VALUES (1900000001, 1, 109, 512, 'N', 0, 0, 95, 900, 1, '2026-03-10 09:00:00');
 
 -- Pre-labels: 10000000xx for the scenarios, 20000000xx for lot separation (product 1010),
--- 30000000xx line 1 product 1001 for repeated boxes.
+-- 30000000xx line 1 product 1001 for repeated boxes, 40000000xx line 2 product 1010.
 INSERT INTO orvex_pcp.pre_etiqueta (id_pre_etiqueta, id_linha_producao, sequencial_produto, amostra, amostra_automatica, ultima_etiqueta_lote) VALUES (1000000001, 1, 101, 'N', 0, 0);
 INSERT INTO orvex_pcp.pre_etiqueta (id_pre_etiqueta, id_linha_producao, sequencial_produto, amostra, amostra_automatica, ultima_etiqueta_lote) VALUES (1000000002, 1, 101, 'N', 0, 0);
 INSERT INTO orvex_pcp.pre_etiqueta (id_pre_etiqueta, id_linha_producao, sequencial_produto, amostra, amostra_automatica, ultima_etiqueta_lote) VALUES (1000000003, 1, 103, 'N', 0, 0);
@@ -92,6 +99,8 @@ INSERT INTO orvex_pcp.pre_etiqueta (id_pre_etiqueta, id_linha_producao, sequenci
 INSERT INTO orvex_pcp.pre_etiqueta (id_pre_etiqueta, id_linha_producao, sequencial_produto, amostra, amostra_automatica, ultima_etiqueta_lote) VALUES (1000000009, 1, 109, 'N', 0, 0);
 INSERT INTO orvex_pcp.pre_etiqueta (id_pre_etiqueta, id_linha_producao, sequencial_produto, amostra, amostra_automatica, ultima_etiqueta_lote) VALUES (1000000010, 9, 101, 'N', 0, 0);
 INSERT INTO orvex_pcp.pre_etiqueta (id_pre_etiqueta, id_linha_producao, sequencial_produto, amostra, amostra_automatica, ultima_etiqueta_lote) VALUES (1000000011, 1, 101, 'N', 0, 0);
+-- 1000000012: a sample not yet collected, on the inactive line.
+INSERT INTO orvex_pcp.pre_etiqueta (id_pre_etiqueta, id_linha_producao, sequencial_produto, amostra, amostra_automatica, ultima_etiqueta_lote) VALUES (1000000012, 9, 101, 'S', 0, 0);
 -- 1000000011 was registered before: its log row carries a lot entry.
 INSERT INTO orvex_pcp.producao_automatica (id_producao_automatica, id_linha_producao, id_pre_etiqueta, id_lote_entrada, data_criacao, mensagem_erro) VALUES (1, 1, 1000000011, 7, '2026-03-10 08:00:00', 'Gerado Lote Entrada');
 
@@ -101,6 +110,9 @@ SELECT 2000000000 + i, 1, 110, 'N', 0, 0 FROM n;
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
 INSERT INTO orvex_pcp.pre_etiqueta (id_pre_etiqueta, id_linha_producao, sequencial_produto, amostra, amostra_automatica, ultima_etiqueta_lote)
 SELECT 3000000000 + i, 1, 101, 'N', 0, 0 FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
+INSERT INTO orvex_pcp.pre_etiqueta (id_pre_etiqueta, id_linha_producao, sequencial_produto, amostra, amostra_automatica, ultima_etiqueta_lote)
+SELECT 4000000000 + i, 2, 110, 'N', 0, 0 FROM n;
 
 ALTER SEQUENCE orvex_pcp.sq_producao_automatica RESTART WITH 100;
 )SQL";

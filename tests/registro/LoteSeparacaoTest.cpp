@@ -4,6 +4,12 @@
 #include "station/MensagensCaixa.h"
 #include "tests/registro/PlantaRegistroTeste.h"
 
+#include <QSet>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace orvex;
@@ -12,7 +18,8 @@ namespace m = orvex::mensagens_caixa;
 
 namespace {
 
-constexpr qlonglong kPreEtiquetaLote = 2000000000;  // + n: product 1010, destination UE
+constexpr qlonglong kPreEtiquetaLote = 2000000000;    // + n: product 1010, line 1 (order 501)
+constexpr qlonglong kPreEtiquetaLinha2 = 4000000000;  // + n: product 1010, line 2 (order 502)
 
 class LoteSeparacao : public PlantaRegistro {
 protected:
@@ -33,6 +40,66 @@ protected:
     void destino(const QString& atribuicoes) {
         db.exec(QStringLiteral("update orvex_pec.destino_abate set ") + atribuicoes +
                 QStringLiteral(" where id_destino_abate = 3"));
+    }
+
+    // Every lot of product 1010: its boxes numbered 1..n without a gap or a repeat, its weight
+    // (in grams) equal to the sum of its boxes' pre-labels, to its registered lot entries, and
+    // within its limit. Returns the number of boxes in lots.
+    int verificaLotes() {
+        const ResultSet lotes = db.connection().execute(QStringLiteral(
+            "select id_lote_separacao, peso_produzido, peso_limite_lote, sequencia_lote"
+            "  from orvex_pcp.lote_separacao where sequencial_produto = 110"
+            " order by id_lote_separacao"));
+        int caixas = 0;
+        QList<int> numerosLote;
+        for (const auto& lote : lotes.rows) {
+            Params p;
+            p[QStringLiteral("lote")] = lote[0];
+            const ResultSet boxes = db.connection().execute(
+                QStringLiteral(
+                    "select pe.sequencia_etiqueta, pe.peso_liquido, le.peso"
+                    "  from orvex_pcp.pre_etiqueta pe"
+                    "  join orvex_pcp.producao_automatica pa"
+                    "    on pa.id_pre_etiqueta = pe.id_pre_etiqueta"
+                    "   and pa.id_lote_entrada is not null"
+                    "  join orvex_pcp.lote_entrada le on le.id_lote_entrada = pa.id_lote_entrada"
+                    " where pe.id_lote_separacao = :lote order by pe.sequencia_etiqueta"),
+                p);
+            QList<int> sequencias, esperadas;
+            qint64 somaPreEtiquetas = 0, somaLotesEntrada = 0;
+            for (const auto& box : boxes.rows) {
+                sequencias << box[0].toInt();
+                esperadas << static_cast<int>(esperadas.size()) + 1;
+                somaPreEtiquetas += std::llround(box[1].toDouble() * 1000);
+                somaLotesEntrada += std::llround(box[2].toDouble() * 1000);
+            }
+            const QString qual = QStringLiteral("lot ") + lote[0].toString();
+            EXPECT_EQ(sequencias, esperadas) << qual.toStdString();
+            EXPECT_EQ(somaPreEtiquetas, std::llround(lote[1].toDouble() * 1000))
+                << qual.toStdString();
+            EXPECT_EQ(somaLotesEntrada, somaPreEtiquetas) << qual.toStdString();
+            EXPECT_LE(somaPreEtiquetas, std::llround(lote[2].toDouble() * 1000))
+                << qual.toStdString();
+            numerosLote << lote[3].toInt();
+            caixas += static_cast<int>(boxes.rows.size());
+        }
+        EXPECT_EQ(QSet<int>(numerosLote.begin(), numerosLote.end()).size(), numerosLote.size());
+        return caixas;
+    }
+
+    // "<pre-label> <lot number of the day>/<box's place in the lot>" of every pre-label of
+    // product 1010 in a lot, in the order of the pre-labels.
+    QStringList lugares() {
+        const ResultSet rs = db.connection().execute(QStringLiteral(
+            "select pe.id_pre_etiqueta, s.sequencia_lote, pe.sequencia_etiqueta"
+            "  from orvex_pcp.pre_etiqueta pe"
+            "  join orvex_pcp.lote_separacao s on s.id_lote_separacao = pe.id_lote_separacao"
+            " where pe.sequencial_produto = 110 order by pe.id_pre_etiqueta"));
+        QStringList r;
+        for (const auto& row : rs.rows)
+            r << QStringLiteral("%1 %2/%3")
+                     .arg(row[0].toString(), row[1].toString(), row[2].toString());
+        return r;
     }
 
     TProcessamentoCaixa processo{contextoPlanta(db.connection())};
@@ -127,6 +194,75 @@ TEST_F(LoteSeparacao, SpreadSampleStepRoundsHalvesToEven) {
     EXPECT_EQ(caixa(2).vERRO, m::ERROR_0020);
 }
 
+// A lot is the product's and day's, whichever line and order feed it: two stations of one
+// product on two lines (orders 501 and 502) take turns, and the boxes fill each lot to its limit
+// in the order they come, numbered without a repeat.
+TEST_F(LoteSeparacao, StationsOfTwoOrdersShareTheDaysLotsOfTheProduct) {
+    destino(QStringLiteral("qtde_maxima_kg_lote = 100"));  // five boxes of 19 kg
+    auto contextoB = contextoPlanta(db.connection());
+    contextoB.linhaSelecionada.define(QStringLiteral("id_linha_producao"), 2);
+    TProcessamentoCaixa estacaoB(contextoB);
+    const auto a = [&](int n) {
+        return processo.ProcessaCaixa(stringCaixa(1010, kPreEtiquetaLote + n, 4, 20000)).vERRO;
+    };
+    const auto b = [&](int n) {
+        return estacaoB.ProcessaCaixa(stringCaixa(1010, kPreEtiquetaLinha2 + n, 4, 20000)).vERRO;
+    };
+    for (int n = 1; n <= 3; ++n) ASSERT_EQ(a(n), QString());
+    for (int n = 1; n <= 3; ++n) ASSERT_EQ(b(n), QString());
+    for (int n = 4; n <= 6; ++n) ASSERT_EQ(a(n), QString());
+    for (int n = 4; n <= 5; ++n) ASSERT_EQ(b(n), QString());
+    EXPECT_EQ(valor(QStringLiteral("select id_tabela_pcp from orvex_pcp.pre_etiqueta"
+                                   " where id_pre_etiqueta = 4000000001"))
+                  .toInt(),
+              502);
+
+    // The day's lot 1 is product 1009's.
+    EXPECT_EQ(lugares().join(u',').toStdString(),
+              "2000000001 2/1,2000000002 2/2,2000000003 2/3,2000000004 3/2,2000000005 3/3,"
+              "2000000006 3/4,4000000001 2/4,4000000002 2/5,4000000003 3/1,4000000004 3/5,"
+              "4000000005 4/1");
+    EXPECT_EQ(verificaLotes(), 11);
+    EXPECT_EQ(valor(QStringLiteral("select group_concat(situacao, '') from (select situacao from"
+                                   " orvex_pcp.lote_separacao where sequencial_produto = 110"
+                                   " order by sequencia_lote)"))
+                  .toString()
+                  .toStdString(),
+              "FFA");
+}
+
+// The production date of the box decides its lots' day: an order item with its own production
+// date puts its boxes in that day's lots.
+TEST_F(LoteSeparacao, TheBoxsProductionDateIsItsLotsDay) {
+    db.exec(
+        QStringLiteral("update orvex_pcp.item_tabela_pcp set data_producao = '2026-03-09 00:00:00'"
+                       " where id_item_tabela_pcp = 5010"));
+    ASSERT_EQ(caixa(1).vERRO, QString());
+    ASSERT_EQ(caixa(2).vERRO, QString());
+
+    const Value id = preEtiqueta(1, "id_lote_separacao");
+    EXPECT_EQ(preEtiqueta(2, "id_lote_separacao"), id);
+    EXPECT_EQ(lote(id, "data_lote").toString(), QStringLiteral("2026-03-09 00:00:00"));
+    EXPECT_EQ(lote(id, "sequencia_lote").toInt(), 1);  // the 9th has no lot yet
+    EXPECT_EQ(preEtiqueta(2, "sequencia_etiqueta").toInt(), 2);
+    EXPECT_DOUBLE_EQ(lote(id, "peso_produzido").toDouble(), 38);
+    EXPECT_EQ(valor(QStringLiteral("select min(data_producao) || ' ' || max(data_producao)"
+                                   "  from orvex_pcp.lote_entrada"))
+                  .toString(),
+              QStringLiteral("2026-03-09 00:00:00 2026-03-09 00:00:00"));
+}
+
+// Three boxes of 15.1 kg net fill a 45.3 kg lot exactly, although their binary sum is
+// 45.300000000000004.
+TEST_F(LoteSeparacao, LotLimitIsComparedInGrams) {
+    destino(QStringLiteral("qtde_maxima_kg_lote = 45.3"));
+    for (int n = 1; n <= 3; ++n) ASSERT_EQ(caixa(n, 16100).vERRO, QString());
+    const Value id = preEtiqueta(1, "id_lote_separacao");
+    EXPECT_EQ(preEtiqueta(3, "id_lote_separacao"), id);
+    EXPECT_EQ(preEtiqueta(3, "sequencia_etiqueta").toInt(), 3);
+    EXPECT_EQ(lote(id, "situacao").toString(), QStringLiteral("F"));
+}
+
 // Two stations (two connections to one database file) register boxes of the same product and
 // day at the same time: every box's weight reaches its lot and every id is handed out once.
 TEST_F(LoteSeparacao, TwoStationsAtOnceLoseNoBoxAndShareNoId) {
@@ -164,6 +300,49 @@ TEST_F(LoteSeparacao, TwoStationsAtOnceLoseNoBoxAndShareNoId) {
                                    "   and id_producao_automatica >= 100"))
                   .toInt(),
               2 * kCaixasPorEstacao);
+}
+
+// Two stations of one product on two lines (orders 501 and 502), each on its own connection to
+// the database file, register at the same time: the lots they share stay within their limit,
+// add up to their boxes and number them without a repeat. Neither station runs more than two
+// boxes ahead of the other, so that their boxes mix in the lots (a station left alone would take
+// the database's lock for all its boxes in a row).
+TEST_F(LoteSeparacao, TwoOrdersAtOnceKeepEveryLotWithinItsLimit) {
+    constexpr int kCaixasPorEstacao = 20;
+    destino(QStringLiteral("qtde_maxima_kg_lote = 100"));
+    std::mutex mutex;
+    std::condition_variable mudou;
+    int feitas[2] = {0, 0};
+    const auto estacao = [&](int lado, int linha, qlonglong base) {
+        auto conexao = db.openAnother();
+        fixaRelogio(*conexao, kAgora);
+        auto contexto = contextoPlanta(*conexao);
+        contexto.linhaSelecionada.define(QStringLiteral("id_linha_producao"), linha);
+        TProcessamentoCaixa outro(contexto);
+        for (int n = 1; n <= kCaixasPorEstacao; ++n) {
+            {
+                std::unique_lock lock(mutex);
+                mudou.wait_for(lock, std::chrono::seconds(60),
+                               [&] { return feitas[1 - lado] >= n - 2; });
+            }
+            EXPECT_EQ(outro.ProcessaCaixa(stringCaixa(1010, base + n, 4, 20000)).vERRO, QString());
+            {
+                std::lock_guard lock(mutex);
+                ++feitas[lado];
+            }
+            mudou.notify_all();
+        }
+    };
+    std::thread a(estacao, 0, 1, kPreEtiquetaLote);
+    std::thread b(estacao, 1, 2, kPreEtiquetaLinha2);
+    a.join();
+    b.join();
+
+    EXPECT_EQ(verificaLotes(), 2 * kCaixasPorEstacao);
+    EXPECT_EQ(valor(QStringLiteral("select count(*) from orvex_pcp.lote_separacao"
+                                   " where sequencial_produto = 110"))
+                  .toInt(),
+              8);  // 40 boxes of 19 kg, five to a 100 kg lot
 }
 
 }  // namespace

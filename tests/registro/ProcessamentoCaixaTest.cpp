@@ -4,11 +4,19 @@
 #include "station/MensagensCaixa.h"
 #include "tests/registro/PlantaRegistroTeste.h"
 
+#include <cmath>
+
 using namespace orvex;
 using namespace orvex::test;
 namespace m = orvex::mensagens_caixa;
 
 namespace {
+
+// The test name of a table's case: its `nome`.
+template <class Caso>
+std::string nomeDoCaso(const ::testing::TestParamInfo<Caso>& info) {
+    return info.param.nome;
+}
 
 struct CasoErro {
     const char* nome;
@@ -57,6 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
         CasoErro{"E0001", stringCaixa(0, 1000000001, 4, 20000), m::ERROR_0001, Value(1000000001LL)},
         CasoErro{"E0002", stringCaixa(1001, 1000000001, 4, 0), m::ERROR_0002, Value(1000000001LL)},
         CasoErro{"E0004", stringCaixa(1001, 1999999999, 4, 20000), m::ERROR_0004, kNulo},
+        // Pre-label 1000000003 was printed for product 1003.
+        CasoErro{"E0004OtherProductsPreLabel", stringCaixa(1001, 1000000003, 4, 20000),
+                 m::ERROR_0004, kNulo},
         CasoErro{"E0005", stringCaixa(1001, 1000000011, 4, 20000), m::ERROR_0005,
                  Value(1000000011LL)},
         CasoErro{"E0006", stringCaixa(1005, 1000000005, 4, 20000), m::ERROR_0006,
@@ -85,7 +96,125 @@ INSTANTIATE_TEST_SUITE_P(
                  Value(1000000008LL)},
         CasoErro{"E0022", stringCaixa(1009, 1000000009, 4, 20000),
                  m::ERROR_0022(QStringLiteral("512"), 5), Value(1000000009LL)}),
-    [](const ::testing::TestParamInfo<CasoErro>& info) { return std::string(info.param.nome); });
+    nomeDoCaso<CasoErro>);
+
+// Two faults in one box: the first check in the processing's order decides its error.
+struct CasoPrecedencia {
+    const char* nome;
+    QString FRetorno;
+    QString mensagem;
+};
+
+void PrintTo(const CasoPrecedencia& c, std::ostream* os) {
+    *os << c.nome;
+}
+
+class PrecedenciaErros : public PlantaRegistro,
+                         public ::testing::WithParamInterface<CasoPrecedencia> {};
+
+TEST_P(PrecedenciaErros, TheEarlierCheckWins) {
+    TProcessamentoCaixa processo(contextoPlanta(db.connection()));
+    EXPECT_EQ(processo.ProcessaCaixa(GetParam().FRetorno).vERRO.toStdString(),
+              GetParam().mensagem.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registro, PrecedenciaErros,
+    ::testing::Values(
+        // Pieces are checked before the weight.
+        CasoPrecedencia{"PiecesOverAndWeightOver", stringCaixa(1001, 1000000001, 25, 27000),
+                        m::ERROR_0012},
+        CasoPrecedencia{"PiecesUnderAndWeightUnder", stringCaixa(1001, 1000000001, 0, 15500),
+                        m::ERROR_0011},
+        // A sample not collected replaces the inactive line's error of the same step.
+        CasoPrecedencia{"InactiveLineAndSample", stringCaixa(1001, 1000000012, 4, 20000),
+                        m::ERROR_0018},
+        // A box already used is refused before its pre-label and weight are looked at.
+        CasoPrecedencia{"AlreadyUsedAndNoWeight", stringCaixa(1001, 1000000011, 4, 0),
+                        m::ERROR_0005},
+        CasoPrecedencia{"UnknownPreLabelAndNoWeight", stringCaixa(1001, 1999999999, 4, 0),
+                        m::ERROR_0004},
+        CasoPrecedencia{"OtherProductsPreLabelAndWeightOver",
+                        stringCaixa(1001, 1000000003, 4, 27000), m::ERROR_0004},
+        CasoPrecedencia{"InactiveLineAndNoWeight", stringCaixa(1001, 1000000010, 4, 0),
+                        m::ERROR_0014},
+        CasoPrecedencia{"NoWeightAndPiecesOver", stringCaixa(1001, 1000000001, 25, 0),
+                        m::ERROR_0002},
+        CasoPrecedencia{"NoOrderAndPiecesOver", stringCaixa(1005, 1000000005, 25, 20000),
+                        m::ERROR_0006},
+        // The weight is checked before the raw-material balance.
+        CasoPrecedencia{"WeightOverAndNoRawMaterial", stringCaixa(1004, 1000000004, 4, 27000),
+                        m::ERROR_0009}),
+    nomeDoCaso<CasoPrecedencia>);
+
+// Weight limits compare whole grams: a net weight that is a limit to the gram is inside it, one
+// gram past it is out.
+struct CasoLimitePeso {
+    const char* nome;
+    QString ajuste;  // statement that sets the plant up for the case
+    QString FRetorno;
+    QString mensagem;
+    double pesoRegistrado;  // kg, when registered
+};
+
+void PrintTo(const CasoLimitePeso& c, std::ostream* os) {
+    *os << c.nome;
+}
+
+class LimitesDePeso : public PlantaRegistro,
+                      public ::testing::WithParamInterface<CasoLimitePeso> {};
+
+TEST_P(LimitesDePeso, AreComparedInGrams) {
+    const CasoLimitePeso& caso = GetParam();
+    db.exec(caso.ajuste);
+    TProcessamentoCaixa processo(contextoPlanta(db.connection()));
+    const TCaixa& caixa = processo.ProcessaCaixa(caso.FRetorno);
+    EXPECT_EQ(caixa.vERRO.toStdString(), caso.mensagem.toStdString());
+    if (caso.mensagem.isEmpty()) {
+        EXPECT_EQ(
+            std::llround(
+                valor(QStringLiteral("select peso from orvex_pcp.lote_entrada")).toDouble() * 1000),
+            std::llround(caso.pesoRegistrado * 1000));
+    }
+}
+
+// Box of product 1001 with 4 pieces: 0.802 + 4 x 0.05 = 1.002 kg of tare; the item allows 15 to
+// 25 kg. Product 1003 weighs 10 kg standard, accepted from 9.9 kg here, with a 0.8 kg box.
+const QString kTara1002 =
+    QStringLiteral("update orvex_ven.embalagem set peso = 0.802 where id_embalagem = 1");
+const QString kPadraoDe9900 = QStringLiteral(
+    "update orvex_ven.produto set variacao_peso_padrao_minimo = 0.1 where sequencial_produto = "
+    "103");
+
+INSTANTIATE_TEST_SUITE_P(
+    Registro, LimitesDePeso,
+    ::testing::Values(
+        CasoLimitePeso{
+            "MinimumToTheGram", kTara1002, stringCaixa(1001, 1000000001, 4, 16002), {}, 15.0},
+        CasoLimitePeso{"OneGramBelowMinimum", kTara1002, stringCaixa(1001, 1000000001, 4, 16001),
+                       m::ERROR_0008, 0},
+        CasoLimitePeso{
+            "MaximumToTheGram", kTara1002, stringCaixa(1001, 1000000001, 4, 26002), {}, 25.0},
+        CasoLimitePeso{"OneGramAboveMaximum", kTara1002, stringCaixa(1001, 1000000001, 4, 26003),
+                       m::ERROR_0009, 0},
+        CasoLimitePeso{"StandardWeightLowerBoundToTheGram",
+                       kPadraoDe9900,
+                       stringCaixa(1003, 1000000003, 1, 10700),
+                       {},
+                       10.0},
+        CasoLimitePeso{"OneGramBelowStandardWeightBound", kPadraoDe9900,
+                       stringCaixa(1003, 1000000003, 1, 10699), m::ERROR_0015, 0}),
+    nomeDoCaso<CasoLimitePeso>);
+
+TEST_F(PlantaRegistro, SlaughterDateOfTheLotEntryIsADate) {
+    db.exec(
+        QStringLiteral("update orvex_pcp.item_tabela_pcp set data_abate = '2026-03-08 14:30:00'"
+                       " where id_item_tabela_pcp = 5011"));
+    TProcessamentoCaixa processo(contextoPlanta(db.connection()));
+    ASSERT_EQ(processo.ProcessaCaixa(stringCaixa(1001, 1000000001, 4, 20000)).vERRO, QString());
+    EXPECT_EQ(valor(QStringLiteral("select data_abate from orvex_pcp.lote_entrada")).toString(),
+              QStringLiteral("2026-03-08 00:00:00"));
+}
 
 TEST_F(PlantaRegistro, TheBuiltOrderMessageNamesTheOtherOrderAndItsRemainder) {
     EXPECT_EQ(m::ERROR_0022(QStringLiteral("512"), 5).toStdString(),
@@ -144,7 +273,7 @@ TEST_F(PlantaRegistro, RegisteredBoxWritesEveryColumnOfItsLotEntry) {
     EXPECT_EQ(col("id_linha_producao").toInt(), 1);
     EXPECT_EQ(texto("codigo_sif"), "1234");
     EXPECT_TRUE(col("id_ordem_venda").isNull());
-    EXPECT_EQ(texto("data_abate"), "2026-03-10 10:00:00");
+    EXPECT_EQ(texto("data_abate"), "2026-03-10 00:00:00");  // the server's date
     EXPECT_TRUE(col("peso_padrao_real").isNull());
     EXPECT_TRUE(col("id_processo").isNull());
 
