@@ -31,6 +31,10 @@ double TLoteSeparacao::ordem() const {
     return caixa_.ordemProducao[s("ID_TABELA_PCP")].toDouble();
 }
 
+qint64 TLoteSeparacao::totalComCaixa() const {
+    return caixa::gramas(totais_[s("TOTAL_PESO_LIQUIDO")].toDouble()) + caixa::gramas(pesoCaixa());
+}
+
 double TLoteSeparacao::mediaLote() const {
     return totais_[s("MEDIA_PESO_LIQUIDO")].toDouble();
 }
@@ -110,8 +114,7 @@ void TLoteSeparacao::ControlaOrdem() {
 
 // Weights of the lot are compared in whole grams.
 void TLoteSeparacao::DecideLote() {
-    const qint64 totalLote =
-        caixa::gramas(totais_[s("TOTAL_PESO_LIQUIDO")].toDouble()) + caixa::gramas(pesoCaixa());
+    const qint64 totalLote = totalComCaixa();
     const QDateTime criacao = totais_[s("DATA_CRIACAO")].toDateTime();
     const double parado = criacao.isValid() ? criacao.msecsTo(agora_) / 86400000.0
                                             : std::numeric_limits<double>::infinity();
@@ -124,8 +127,7 @@ void TLoteSeparacao::DecideLote() {
 }
 
 void TLoteSeparacao::ContinuaLote() {
-    const qint64 totalLote =
-        caixa::gramas(totais_[s("TOTAL_PESO_LIQUIDO")].toDouble()) + caixa::gramas(pesoCaixa());
+    const qint64 totalLote = totalComCaixa();
     sequencia_ = totais_[s("ULTIMA_SEQUENCIA")].toDouble() + 1;
     const bool cheio = caixa::gramas(lote_[s("PESO_LIMITE_LOTE")].toDouble()) <
                        totalLote + caixa::gramas(mediaLote());

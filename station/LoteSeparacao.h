@@ -27,6 +27,8 @@ private:
     double pesoCaixa() const { return caixa_.Peso_Gravar; }
     double ordem() const;
     double mediaLote() const;
+    // The current lot's net weight with the box's, in grams.
+    qint64 totalComCaixa() const;
     void LeLoteAtual();
     void LeTotaisLote();
     void ControlaOrdem();
