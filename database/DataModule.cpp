@@ -1,5 +1,6 @@
 #include "database/DataModule.h"
 
+#include "common/TextRules.h"
 #include "database/DatabaseError.h"
 #include "database/Query.h"
 
@@ -8,25 +9,44 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSettings>
+#include <QStringDecoder>
 
 namespace orvex {
 
+namespace {
+
+// The file's text: UTF-8 (with or without its byte-order mark), or the Windows code page when the
+// bytes are not UTF-8.
+QString textoDoArquivo(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString texto = utf8(bytes);
+    return utf8.hasError() ? fromWindows1252(bytes) : texto;
+}
+
+}  // namespace
+
+// Languages are counted in the order their sections appear in the file: the station selects the
+// file's second language.
 void Localizer::loadFromFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error(
             QStringLiteral("Cannot read %1: %2").arg(path, f.errorString()).toStdString());
-    f.close();
-    QSettings ini(path, QSettings::IniFormat);
-    if (ini.status() != QSettings::NoError)
-        throw std::runtime_error(QStringLiteral("Malformed translation file %1").arg(path).toStdString());
-    languages_ = ini.childGroups();
+    const QString texto = textoDoArquivo(f.readAll());
+    languages_.clear();
     texts_.clear();
-    for (const QString& lang : languages_) {
-        ini.beginGroup(lang);
-        for (const QString& key : ini.childKeys()) texts_[lang][key] = ini.value(key).toString();
-        ini.endGroup();
+    QString secao;
+    for (const QString& bruta : texto.split(u'\n')) {
+        const QString linha = trimControl(bruta);
+        if (linha.isEmpty() || linha.startsWith(u';') || linha.startsWith(u'#')) continue;
+        if (linha.startsWith(u'[') && linha.endsWith(u']')) {
+            secao = linha.mid(1, linha.size() - 2).trimmed();
+            if (!languages_.contains(secao)) languages_.append(secao);
+            continue;
+        }
+        const qsizetype igual = linha.indexOf(u'=');
+        if (secao.isNull() || igual <= 0) continue;
+        texts_[secao][linha.left(igual).trimmed()] = linha.mid(igual + 1).trimmed();
     }
 }
 

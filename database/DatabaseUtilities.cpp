@@ -1,5 +1,6 @@
 #include "database/DatabaseUtilities.h"
 
+#include "common/TextRules.h"
 #include "database/DatabaseError.h"
 #include "database/Query.h"
 
@@ -166,9 +167,11 @@ void SetaDataUtilizacaoLayout(const QString& databaseName, double idLayout) {
 
 QString NomeEstacao() {
     const QString client = qEnvironmentVariable("ClientName");
-    const QString trimmed = client.trimmed();
+    // The checks of emptiness, known placeholders and length look at the trimmed value; the name
+    // returned keeps the variable as it is.
+    const QString trimmed = trimControl(client);
     const bool unusable = trimmed.isEmpty() || trimmed == u"Console" ||
-                          trimmed == u"MS Sans Serif" || client.size() <= 3 ||
+                          trimmed == u"MS Sans Serif" || trimmed.size() <= 3 ||
                           client.contains(u'?') || client.contains(QChar(0x00FF));
     if (!unusable) return client.toUpper();
     // The computer name, as the system gives it in a buffer of 16 characters.

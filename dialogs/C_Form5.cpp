@@ -190,6 +190,7 @@ std::unique_ptr<TTabularReport> TF_ProcessarContabilizacaoInconsistencia::Relato
                                             {QStringLiteral("Descrição"), 5, Qt::AlignLeft},
                                             {QStringLiteral("Data"), 1.3, Qt::AlignLeft},
                                             {QStringLiteral("Chave"), 1.5, Qt::AlignLeft}});
+    report->setPageSize(QPageSize(QPageSize::A4));
     report->setHeaderLines({QStringLiteral("Empresa: ") + sEmpresaContabil,
                             QStringLiteral("Período: ") + sPeriodoContabil});
     report->setFooterText(QStringLiteral("Orvex"));

@@ -614,6 +614,15 @@ void TF_PesquisaGlobal5Report::search() {
         extra << QStringLiteral("AND %1 = %2")
                      .arg(quotedIdentifier(activeField_), chkAtivos->isChecked() ? u"1" : u"0");
     runSearch(extra);
+    // A single hit is the answer, as in the column search window. The search that runs as the
+    // window is shown closes it once its modal loop runs.
+    if (DataSource1->rowCount() == 1)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible()) accept();
+            },
+            Qt::QueuedConnection);
 }
 
 void TF_PesquisaGlobal5Report::gridDoubleClick(int row) {

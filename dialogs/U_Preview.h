@@ -48,6 +48,8 @@ public:
 
     TTabularReport(QString title, std::vector<Column> columns);
     QString title() const override { return title_; }
+    QPageSize pageSize() const override { return pageSize_; }
+    void setPageSize(const QPageSize& size) { pageSize_ = size; }
     void addRow(const QStringList& cells) { rows_.push_back(cells); }
     void setLogo(const QImage& logo) { logo_ = logo; }
     void setFooterText(const QString& text) { footerText_ = text; }
@@ -65,6 +67,7 @@ public:
 
 private:
     QString title_;
+    QPageSize pageSize_{QPageSize::Letter};
     std::vector<Column> columns_;
     std::vector<QStringList> rows_;
     QImage logo_;

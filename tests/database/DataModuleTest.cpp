@@ -5,6 +5,9 @@
 #include "database/DataModule.h"
 #include "database/DatabaseUtilities.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace orvex;
@@ -33,6 +36,33 @@ TEST(DataModule, AdoptingAConnectionRunsNoAfterConnect) {
     module.Database1.attach(&db.connection());
     EXPECT_TRUE(db.connection().session().company.isEmpty());
     module.Database1.detach();
+}
+
+// The station selects the file's second language: languages count in the order of their sections
+// in the file, not in alphabetical order.
+TEST(DataModule, TranslationLanguagesFollowTheFileOrder) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("traducaodevexpress.ini");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "\xEF\xBB\xBF; grid texts\r\n"
+        "[Portugu\xC3\xAAs]\r\nsdxGroupBox=Arraste uma coluna, aqui\r\n"
+        "[English]\r\nsdxGroupBox=Drag a column header here\r\n"
+        "[Espa\xC3\xB1ol]\r\nsdxGroupBox=Arrastre una columna\r\n");
+    f.close();
+    Localizer localizer;
+    localizer.loadFromFile(path);
+    localizer.setActive(true);
+    EXPECT_EQ(localizer.languageCount(), 3);
+    const std::pair<int, const char*> esperados[] = {{0, "Arraste uma coluna, aqui"},
+                                                     {1, "Drag a column header here"},
+                                                     {2, "Arrastre una columna"}};
+    for (const auto& [indice, texto] : esperados) {
+        localizer.setLanguageIndex(indice);
+        EXPECT_EQ(localizer.translate("sdxGroupBox", "?"), QString::fromUtf8(texto)) << indice;
+    }
+    EXPECT_EQ(localizer.translate("sdxOutro", "padrão"), QStringLiteral("padrão"));
 }
 
 }  // namespace

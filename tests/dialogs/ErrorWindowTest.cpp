@@ -11,6 +11,7 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -156,8 +157,14 @@ TEST_F(ErrorWindows, InconsistencyListPrintsItsRows) {
     const auto report = window.Relatorio();
     EXPECT_EQ(report->title(), QStringLiteral("Relação Inconsistências Contabilização"));
     EXPECT_EQ(report->rowCount(), 3);
+    // The list prints on A4 (595 x 842 points).
+    EXPECT_EQ(report->pageSize().id(), QPageSize::A4);
     QTemporaryDir dir;
-    EXPECT_TRUE(writeReportPdf(*report, dir.filePath(QStringLiteral("i.pdf"))));
+    const QString pdf = dir.filePath(QStringLiteral("i.pdf"));
+    ASSERT_TRUE(writeReportPdf(*report, pdf));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("/MediaBox [0 0 595.000000 842.000000]"));
 }
 
 TEST(StandardMessage, ShowsTheTrimmedTextWithOkOnlyAndBeepsWithoutTheSoundFile) {

@@ -348,17 +348,29 @@ TEST_F(ReportSearch, ReturnsTheTickedRowsInRowOrder) {
     EXPECT_EQ(produtos(), 5);
 }
 
-TEST_F(ReportSearch, ASingleRowIsReturnedEvenUnticked) {
+// A search with one hit closes the window with that row, unticked, without a further click; so
+// does the search that runs when the window opens on a query of one row.
+TEST_F(ReportSearch, ASingleHitClosesWithThatRowEvenUnticked) {
     multiple();
-    ModalHandler handler([&](QWidget&) {
-        searchFor(window, QStringLiteral("codigo_produto"), QStringLiteral("="),
-                  QStringLiteral("300"));
-        window.DesmarcarTodos();
-        window.B_OK->click();
-    });
-    const auto chosen = window.Open();
-    ASSERT_TRUE(chosen.has_value());
-    EXPECT_EQ(*chosen, QStringList{QStringLiteral("3")});
+    {
+        ModalHandler handler([&](QWidget&) {
+            searchFor(window, QStringLiteral("codigo_produto"), QStringLiteral("="),
+                      QStringLiteral("300"));
+        });
+        const auto chosen = window.Open();
+        EXPECT_EQ(handler.handled(), 1);
+        ASSERT_TRUE(chosen.has_value());
+        EXPECT_EQ(*chosen, QStringList{QStringLiteral("3")});
+    }
+    // The guard only rejects a window that stays open. The edit keeps the last value typed.
+    ModalHandler guarda([](QWidget&) {});
+    window.Word_Search->clear();
+    window.parametrosPesquisa.Sql = QStringLiteral(
+        "select codigo_produto, descricao from orvex_ven.produto where "
+        "sequencial_produto = 4");
+    const auto unica = window.Open();
+    ASSERT_TRUE(unica.has_value());
+    EXPECT_EQ(*unica, QStringList{QStringLiteral("400")});
 }
 
 TEST_F(ReportSearch, DoubleClickTicksTheRowAndCloses) {

@@ -97,6 +97,7 @@ TEST(TabelaErros, RelatorioGeraPdf) {
     auto relatorio = RelatorioTabelaErros(ListaErros(), QImage());
     EXPECT_EQ(relatorio->title(), QStringLiteral("Tabela de Erros do PLC / ERP"));
     EXPECT_EQ(relatorio->rowCount(), 30);
+    EXPECT_EQ(relatorio->pageSize().id(), QPageSize::Letter);  // "Carta"
     EXPECT_TRUE(writeReportPdf(*relatorio, dir.filePath(QStringLiteral("erros.pdf"))));
 }
 
