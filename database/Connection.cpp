@@ -32,7 +32,8 @@ void Connection::runScript(const QString& script, const Params& params) {
         try {
             backend_->execute(statement, params);
         } catch (const DatabaseError& e) {
-            throw DatabaseError(e.message() + QStringLiteral("\nin: ") + statement.left(400));
+            throw DatabaseError(e.message() + QStringLiteral("\nin: ") + statement.left(400),
+                                e.kind());
         }
     }
     t.commit();
@@ -45,6 +46,11 @@ bool Connection::hasTable(const QString& qualifiedName) {
 
 SqliteBackend* Connection::sqlite() {
     return dynamic_cast<SqliteBackend*>(backend_.get());
+}
+
+void Connection::setBusyTimeout(int milliseconds) {
+    std::lock_guard lock(mutex_);
+    if (SqliteBackend* engine = sqlite()) engine->setBusyTimeout(milliseconds);
 }
 
 Transaction::Transaction(Connection& connection)

@@ -44,6 +44,10 @@ public:
     // The embedded engine, for the objects only it has (functions, engine tables).
     SqliteBackend* sqlite();
 
+    // How long a statement waits for a lock held by another program before it fails with an
+    // unavailable-database error (15 s unless the installation sets another time).
+    void setBusyTimeout(int milliseconds);
+
 private:
     Connection() = default;
 

@@ -13,8 +13,27 @@ namespace orvex {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 15000;
 constexpr std::size_t kStatementCacheLimit = 256;
+
+// Errors of the database as a whole rather than of a statement: another program holds the lock
+// beyond the busy time-out, the disk is full or failing, the file is gone or no longer a database.
+DatabaseError::Kind kindOf(int code) {
+    switch (code & 0xFF) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_NOMEM:
+        case SQLITE_READONLY:
+        case SQLITE_IOERR:
+        case SQLITE_CORRUPT:
+        case SQLITE_FULL:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PROTOCOL:
+        case SQLITE_NOTADB:
+            return DatabaseError::Kind::Unavailable;
+        default:
+            return DatabaseError::Kind::Statement;
+    }
+}
 
 bool isDateDeclType(const char* decl) {
     if (!decl) return false;
@@ -169,7 +188,7 @@ SqliteBackend::SqliteBackend(const QString& fileName, OpenMode mode, Connection&
         throw DatabaseError(QStringLiteral("Cannot open database %1: %2").arg(fileName, msg));
     }
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    setBusyTimeout(kDefaultBusyTimeoutMs);
     try {
         // A file that is not a database fails here, on its first read.
         exec("PRAGMA journal_mode=WAL");
@@ -191,17 +210,23 @@ SqliteBackend::~SqliteBackend() {
     if (db_) sqlite3_close_v2(db_);
 }
 
+void SqliteBackend::setBusyTimeout(int milliseconds) {
+    sqlite3_busy_timeout(db_, milliseconds);
+}
+
 void SqliteBackend::fail(const QString& context) {
     const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
-    throw DatabaseError(context.isEmpty() ? msg : msg + QStringLiteral("\n") + context);
+    throw DatabaseError(context.isEmpty() ? msg : msg + QStringLiteral("\n") + context,
+                        kindOf(sqlite3_extended_errcode(db_)));
 }
 
 void SqliteBackend::exec(const char* sql) {
     char* err = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db_));
         sqlite3_free(err);
-        throw DatabaseError(msg);
+        throw DatabaseError(msg, kindOf(rc));
     }
 }
 
@@ -356,6 +381,10 @@ void SqliteBackend::registerFunction(const QString& name, int nArgs, SqlFunction
         try {
             SqlFunctionContext fc{s->backend->owner_, s->backend->session_};
             setResult(ctx, s->fn(fc, args));
+        } catch (const DatabaseError& e) {
+            sqlite3_result_error(ctx, e.what(), -1);
+            // The statement that called the function fails the way its own statement did.
+            if (e.unavailable()) sqlite3_result_error_code(ctx, SQLITE_IOERR);
         } catch (const std::exception& e) {
             sqlite3_result_error(ctx, e.what(), -1);
         }

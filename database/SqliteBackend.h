@@ -51,6 +51,11 @@ public:
 
     QString fileName() const { return fileName_; }
 
+    // How long a statement waits for another program's lock on the file before it fails as
+    // unavailable.
+    static constexpr int kDefaultBusyTimeoutMs = 15000;
+    void setBusyTimeout(int milliseconds);
+
 private:
     ResultSet run(const EngineStatement& st, const Params& params);
     sqlite3_stmt* checkout(const QString& sql);

@@ -66,7 +66,11 @@ RunOptions parseRun(const QStringList& args) {
             o.headless = true;
         else if (a == u"--start")
             o.start = true;
-        else if (a == u"--line") {
+        else if (a == u"--busy-timeout") {
+            o.busyTimeoutMs = numberOf(args, i);
+            if (*o.busyTimeoutMs < 0)
+                bad(QStringLiteral("option --busy-timeout needs milliseconds"));
+        } else if (a == u"--line") {
             o.line = valueOf(args, i);
             bool ok = false;
             o.line.toLongLong(&ok);
@@ -98,7 +102,8 @@ QString usage() {
     return QStringLiteral(
         "usage: orvex-host init-db FILE [--demo] [--force] [--user NAME]\n"
         "       orvex-host run FILE [--user NAME] [--company N] [--language N] [--modeless]\n"
-        "                           [--headless] [--line ID] [--date dd/mm/yyyy] [--start]");
+        "                           [--headless] [--line ID] [--date dd/mm/yyyy] [--start]\n"
+        "                           [--busy-timeout MS]");
 }
 
 CommandLine parseCommandLine(const QStringList& args) {

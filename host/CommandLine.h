@@ -25,6 +25,9 @@ struct RunOptions {
     QString line;
     QString date;
     bool start = false;
+    // How long a statement waits for another program's lock on the database (milliseconds);
+    // the data layer's default when not given.
+    std::optional<int> busyTimeoutMs;
 };
 
 struct CommandLine {

@@ -168,6 +168,7 @@ int run(const RunOptions& o) {
     std::unique_ptr<Connection> connection;
     try {
         connection = openStationDatabase(o.file);
+        if (o.busyTimeoutMs) connection->setBusyTimeout(*o.busyTimeoutMs);
         prepareSession(*connection, o);
     } catch (const std::invalid_argument& e) {
         printError(QString::fromUtf8(e.what()));
