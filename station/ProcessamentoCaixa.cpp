@@ -169,10 +169,14 @@ void TProcessamentoCaixa::ConcluiCaixaComFalha() {
                       caixa_.idioma_padrao);
         chama(Impressao);
     }
-    if (contexto_.vEsteira == u"Torfresma" && RespostaTorfresma)
-        RespostaTorfresma(m::PrefixoRespostaTorfresmaErro + caixa_.vERRO);
+    RespondeFalha(caixa_.vERRO);
     chama(Aguardando);
     chama(ExecutaBotaoAtualizar);
+}
+
+void TProcessamentoCaixa::RespondeFalha(const QString& mensagem) {
+    if (contexto_.vEsteira == u"Torfresma" && RespostaTorfresma)
+        RespostaTorfresma(m::PrefixoRespostaTorfresmaErro + mensagem);
 }
 
 }  // namespace orvex

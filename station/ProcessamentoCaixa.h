@@ -114,7 +114,12 @@ public:
     const TCaixa& ProcessaCaixa(const QString& FRetorno, const QString& vERRO = {},
                                 int vLinhaProducao = 0);
 
-    // The box of the last call.
+    // Answers the conveyor of a "Torfresma" line with "400: " and the message, for a box that
+    // failed (also one whose processing raised, so that the conveyor is not left waiting).
+    void RespondeFalha(const QString& mensagem);
+
+    // The box of the last call; after a call that raised, what was known of the box when it
+    // raised (nothing of it committed).
     const TCaixa& caixa() const { return caixa_; }
     const TContextoProcessamento& contexto() const { return contexto_; }
 

@@ -74,12 +74,11 @@ void TProcessoRegistro::ligaEtiquetas(TThreadLeitura& thread) {
     };
 }
 
-void TProcessoRegistro::processa(TThreadLeitura& thread) {
-    ligaAoThread(thread);
-    const TCaixa& caixa =
-        processamento_->ProcessaCaixa(thread.FRetorno, thread.vERRO, thread.vLinhaProducao);
-    // The thread keeps the box's outcome in its own fields (the monitor and the exception path
-    // read them).
+// The thread keeps the box's state in its own fields: the monitor reads them, and so does the row
+// of a box whose processing raised halfway (its pre-label, line, order and date as far as they
+// were known).
+void TProcessoRegistro::copiaCaixa(TThreadLeitura& thread) const {
+    const TCaixa& caixa = processamento_->caixa();
     thread.vERRO = caixa.vERRO;
     thread.vIdLoteEntrada = caixa.vIdLoteEntrada;
     thread.numero_op = caixa.numero_op;
@@ -95,11 +94,27 @@ void TProcessoRegistro::processa(TThreadLeitura& thread) {
     if (caixa.vLinhaProducao) thread.vLinhaProducao = caixa.vLinhaProducao;
 }
 
+void TProcessoRegistro::processa(TThreadLeitura& thread) {
+    ligaAoThread(thread);
+    try {
+        processamento_->ProcessaCaixa(thread.FRetorno, thread.vERRO, thread.vLinhaProducao);
+    } catch (...) {
+        copiaCaixa(thread);
+        throw;
+    }
+    copiaCaixa(thread);
+}
+
 void TProcessoRegistro::RegistraProducao(TThreadLeitura& thread) {
     processa(thread);
     // A failed box was reported by the processing itself; the thread's error reporting that
     // follows in the same turn must not report it again.
     reportada_ = !thread.vERRO.isEmpty();
+}
+
+void TProcessoRegistro::RespondeFalha(TThreadLeitura& thread, const QString& mensagem) {
+    ligaAoThread(thread);
+    processamento_->RespondeFalha(mensagem);
 }
 
 void TProcessoRegistro::ReportaErroCaixa(TThreadLeitura& thread) {

@@ -22,12 +22,14 @@ public:
 
     void RegistraProducao(TThreadLeitura& thread) override;
     void ReportaErroCaixa(TThreadLeitura& thread) override;
+    void RespondeFalha(TThreadLeitura& thread, const QString& mensagem) override;
 
     // Seams the label issue fills (label of a registered box, error pre-label).
     TProcessamentoCaixa& processamento() { return *processamento_; }
 
 private:
     void processa(TThreadLeitura& thread);
+    void copiaCaixa(TThreadLeitura& thread) const;
     void ligaAoThread(TThreadLeitura& thread);
     void ligaEtiquetas(TThreadLeitura& thread);
 

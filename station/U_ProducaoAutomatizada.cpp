@@ -38,6 +38,10 @@ const QString kIniciar = QStringLiteral("Iniciar");
 const QString kParar = QStringLiteral("Parar");
 const QString kParado = QStringLiteral("Parado");
 constexpr int kIntervaloReinicio = 1500000;  // 25 minutes
+// Pause before a new run after a run ended by an unexpected failure: 1 s, doubling while runs keep
+// failing within 30 s of their start, up to 30 s.
+constexpr std::chrono::milliseconds kPrimeiraEsperaReinicio{1000};
+constexpr std::chrono::milliseconds kMaiorEsperaReinicio{30000};
 constexpr int kColunaDescricao = 3;
 
 // Colours are kept as the numbers the plant's settings use: 0x00BBGGRR.
@@ -109,6 +113,10 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* owner) : QDialog(owner
     TimerThread = new QTimer(this);
     TimerThread->setObjectName(QStringLiteral("TimerThread"));
     TimerThread->setInterval(kIntervaloReinicio);
+    reinicio_ = new QTimer(this);
+    reinicio_->setObjectName(QStringLiteral("TimerReinicio"));
+    reinicio_->setSingleShot(true);
+    esperaReinicio_ = kPrimeiraEsperaReinicio;
     conectaEventos();
 
     for (Query* consulta : {&Q_Empresa, &Q_ValidaTodasLinhasAplipack, &Q_Parametros,
@@ -269,6 +277,9 @@ QWidget* TF_ProducaoAutomatizada::montaLegenda() {
     cbReiniciaThread =
         new QCheckBox(QStringLiteral("Reiniciar Processo Automaticamente"), pnLegenda);
     cbReiniciaThread->setObjectName(QStringLiteral("cbReiniciaThread"));
+    // An unattended line must come back by itself after an unexpected failure; the stop button
+    // still stops it for good.
+    cbReiniciaThread->setChecked(true);
     cbReiniciaThread->hide();
 
     auto* layout = new QHBoxLayout(pnLegenda);
@@ -319,6 +330,7 @@ void TF_ProducaoAutomatizada::conectaEventos() {
             [this] { chamaComTratamento([this] { btnatualizarClick(); }); });
     connect(btnTabelaErros, &QToolButton::clicked, this, [this] { btnTabelaErrosClick(); });
     connect(TimerThread, &QTimer::timeout, this, [this] { TimerThreadTimer(); });
+    connect(reinicio_, &QTimer::timeout, this, [this] { ReiniciaAposFalha(); });
     connect(edtprogresso, &QLineEdit::textChanged, this,
             [this](const QString& texto) { mudouStatus(texto); });
     connect(DBLookupComboBox1, &QComboBox::currentIndexChanged, this,
@@ -508,6 +520,7 @@ void TF_ProducaoAutomatizada::ControlaAutomacao(int iniciar) {
         btnInicio->setText(kParar);
         pintaPainelInicio(kVermelhoParar);
         TimerThread->start();
+        inicioExecucao_.start();
         if (TThreadLeitura* thread = threadAtual_) {
             thread->LimpaVariaveis();
             thread->idioma = 0;
@@ -521,6 +534,7 @@ void TF_ProducaoAutomatizada::ControlaAutomacao(int iniciar) {
     btnInicio->setText(kIniciar);
     pintaPainelInicio(kVerde);
     TimerThread->stop();
+    reinicio_->stop();
     if (TThreadLeitura* thread = threadAtual_) {
         if (thread->vEsteira == u"Asuan") thread->canal().EscreveItemOPC(98, QStringLiteral("0"));
         if (!thread->Terminated()) {
@@ -533,6 +547,8 @@ void TF_ProducaoAutomatizada::ControlaAutomacao(int iniciar) {
 }
 
 void TF_ProducaoAutomatizada::TimerThreadTimer() {
+    // A run waiting for the database keeps going: a new one could not be set up either.
+    if (threadAtual_ && threadAtual_->AguardandoBanco()) return;
     btnInicioClick();
     btnInicioClick();
 }
@@ -561,13 +577,16 @@ void TF_ProducaoAutomatizada::keyPressEvent(QKeyEvent* event) {
 void TF_ProducaoAutomatizada::ExecutarDepoisThread(TThreadLeitura* thread) {
     thread->FechaDispositivos();
     const bool atual = thread == threadAtual_;
+    bool reinicia = false;
     if (atual) {
         edtprogresso->setText(kParado);
         if (thread->TerminouComErro()) {
             vErroThread = true;
-            vReiniciaThread = cbReiniciaThread->isChecked();
+            // A station the operator stopped stays stopped, whatever its last box did.
+            vReiniciaThread = emExecucao() && cbReiniciaThread->isChecked();
         }
-        if (vErroThread) ControlaAutomacao(0);
+        reinicia = vErroThread && vReiniciaThread && emExecucao() && !fechando_;
+        if (vErroThread && !reinicia) ControlaAutomacao(0);
         esqueceThreadAtual();
     }
     liberaThread(thread);
@@ -575,7 +594,29 @@ void TF_ProducaoAutomatizada::ExecutarDepoisThread(TThreadLeitura* thread) {
         if (threads_.empty()) close();
         return;
     }
-    if (atual && vReiniciaThread && !emExecucao() && pnInicio->isEnabled()) btnInicioClick();
+    if (reinicia) agendaReinicio();
+}
+
+// The station keeps its running state ("Parar" stops it for good) while the new run waits.
+void TF_ProducaoAutomatizada::agendaReinicio() {
+    if (inicioExecucao_.isValid() && inicioExecucao_.elapsed() >= kMaiorEsperaReinicio.count())
+        esperaReinicio_ = kPrimeiraEsperaReinicio;
+    edtprogresso->setText(status_execucao::Reiniciando);
+    TimerThread->stop();
+    reinicio_->start(esperaReinicio_);
+    esperaReinicio_ = std::min(esperaReinicio_ * 2, kMaiorEsperaReinicio);
+}
+
+void TF_ProducaoAutomatizada::ReiniciaAposFalha() {
+    if (fechando_ || !emExecucao() || threadAtual_ || !vReiniciaThread) return;
+    if (CriaThreadLeitura())
+        ControlaAutomacao(1);
+    else
+        agendaReinicio();
+}
+
+bool TF_ProducaoAutomatizada::reinicioAgendado() const {
+    return reinicio_->isActive();
 }
 
 void TF_ProducaoAutomatizada::liberaThread(TThreadLeitura* thread) {

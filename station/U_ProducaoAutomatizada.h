@@ -11,7 +11,10 @@
 #include "station/U_ThreadLeitura.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
+
+#include <chrono>
 
 #include <functional>
 #include <memory>
@@ -75,6 +78,8 @@ public:
 
     // What the reading thread reads.
     TTrocaDados& troca() { return troca_; }
+    // Rows of failed boxes that wait for the database; the window's runs write them.
+    TRegistrosPendentes& pendentes() { return pendentes_; }
     const TConsultasLeitura& modelosConsultas() const { return modelos_; }
     Value linhaAtual(const QString& coluna) const;
     double linhaSelecionada() const;
@@ -87,6 +92,8 @@ public:
     void setFabricaProcesso(FabricaProcesso fabrica) { fabricaProcesso_ = std::move(fabrica); }
     // The restart interval of the running station (25 minutes).
     void setIntervaloReinicio(int ms);
+    // A new run after a run ended by an unexpected failure is pending.
+    bool reinicioAgendado() const;
 
     // State for callers and tests.
     bool emExecucao() const;
@@ -147,6 +154,8 @@ private:
     void mudouStatus(const QString& texto);
     bool CriaThreadLeitura();
     void ExecutarDepoisThread(TThreadLeitura* thread);
+    void agendaReinicio();
+    void ReiniciaAposFalha();
     void liberaThread(TThreadLeitura* thread);
     void esqueceThreadAtual();
     bool permiteFechar(bool pedidoDoOperador);
@@ -154,12 +163,16 @@ private:
     void chamaComTratamento(const std::function<void()>& operacao);
 
     TTrocaDados troca_;
+    TRegistrosPendentes pendentes_;
     TConsultasLeitura modelos_;
     TModeloProducao* modelo_ = nullptr;
     std::vector<std::unique_ptr<TThreadLeitura>> threads_;
     TThreadLeitura* threadAtual_ = nullptr;
     FabricaCanal fabricaCanal_;
     FabricaProcesso fabricaProcesso_;
+    QTimer* reinicio_ = nullptr;
+    std::chrono::milliseconds esperaReinicio_;
+    QElapsedTimer inicioExecucao_;
     bool mostrada_ = false;
     bool fechando_ = false;
     QImage ppImage2;

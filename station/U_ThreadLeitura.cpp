@@ -1,9 +1,12 @@
 #include "station/U_ThreadLeitura.h"
 
 #include "common/LibraryGlobals.h"
+#include "database/Connection.h"
 #include "database/DatabaseError.h"
 #include "database/DatabaseUtilities.h"
+#include "peripherals/TextRoutines.h"
 #include "station/MensagensEstacao.h"
+#include "station/PassosCaixa.h"
 #include "station/U_ProducaoAutomatizada.h"
 
 #include <QLineEdit>
@@ -20,8 +23,21 @@ const QString kAplipack = QStringLiteral("Aplipack");
 constexpr int kSlotPronto = 98;
 constexpr int kSlotConfirmacao = 99;
 
+// Probes of an unavailable database: the first at once, then after 1 s, doubling up to 30 s.
+constexpr std::chrono::milliseconds kPrimeiraEspera{1000};
+constexpr std::chrono::milliseconds kMaiorEspera{30000};
+
+const QString kLinhaDaPreEtiqueta = QStringLiteral(
+    "select id_linha_producao from orvex_pcp.pre_etiqueta where id_pre_etiqueta = "
+    ":id_pre_etiqueta");
+
 Value textoOuNulo(const QString& texto) {
     return texto.isEmpty() ? Value::null() : Value(texto);
+}
+
+QString descricaoDoRegistro(const TRegistroFalha& r) {
+    return (r.string_plc.isEmpty() ? QStringLiteral("(sem leitura)") : r.string_plc) +
+           QStringLiteral(" | ") + r.mensagem_erro;
 }
 
 }  // namespace
@@ -38,6 +54,7 @@ QString TCanalSemDispositivo::LeituraEsteira(TThreadLeitura& thread) {
 }
 
 void TProcessoCaixa::RegistraProducao(TThreadLeitura&) {}
+void TProcessoCaixa::RespondeFalha(TThreadLeitura&, const QString&) {}
 
 void TProcessoCaixa::ReportaErroCaixa(TThreadLeitura& thread) {
     thread.GravaProducaoAutomatica(thread.vERRO);
@@ -161,25 +178,49 @@ void TThreadLeitura::ExecutaBotaoAtualizar() {
 }
 
 void TThreadLeitura::GravaProducaoAutomatica(const QString& mensagem) {
+    GravaRegistro(RegistroDaCaixa(mensagem));
+}
+
+TRegistroFalha TThreadLeitura::RegistroDaCaixa(const QString& mensagem) const {
+    TRegistroFalha r;
+    r.string_plc = FRetorno;
+    r.mensagem_erro = mensagem;
+    r.id_pre_etiqueta = caixa::numeroPreEtiqueta(FNumeroCaixa);
+    r.id_linha_producao = vLinhaProducao;
+    r.id_lote_entrada = vIdLoteEntrada;
+    r.data_producao = data_producao.isVoid() ? Value::null() : data_producao;
+    r.id_tabela_pcp = numero_op;
+    return r;
+}
+
+void TThreadLeitura::GravaRegistro(const TRegistroFalha& r) {
     Query& aux = consultas.Q_Aux;
+    Query& insere = consultas.Q_InsereProducao_Automatica;
+    Transaction transacao(insere.connection());
     aux.setSql(sql::ProximoIdProducaoAutomatica);
     aux.open();
     const Value id = aux.field(QStringLiteral("id_producao_automatica"));
     aux.close();
+    int linha = r.id_linha_producao;
+    if (linha == 0 && !r.id_pre_etiqueta.isVoid()) {
+        aux.setSql(kLinhaDaPreEtiqueta);
+        aux.param(QStringLiteral("id_pre_etiqueta")) = r.id_pre_etiqueta;
+        aux.open();
+        if (!aux.isEmpty()) linha = aux.field(QStringLiteral("id_linha_producao")).toInt();
+        aux.close();
+    }
 
-    Query& insere = consultas.Q_InsereProducao_Automatica;
     insere.param(QStringLiteral("id_producao_automatica")) = id;
-    insere.param(QStringLiteral("id_linha_producao")) =
-        vLinhaProducao != 0 ? Value(vLinhaProducao) : Value::null();
-    insere.param(QStringLiteral("string_plc")) = FRetorno;
-    insere.param(QStringLiteral("mensagem_erro")) = mensagem;
-    insere.param(QStringLiteral("id_pre_etiqueta")) = textoOuNulo(FNumeroCaixa);
+    insere.param(QStringLiteral("id_linha_producao")) = linha != 0 ? Value(linha) : Value::null();
+    insere.param(QStringLiteral("string_plc")) = r.string_plc;
+    insere.param(QStringLiteral("mensagem_erro")) = r.mensagem_erro;
+    insere.param(QStringLiteral("id_pre_etiqueta")) = r.id_pre_etiqueta;
     insere.param(QStringLiteral("id_lote_entrada")) =
-        vIdLoteEntrada > 0 ? Value(vIdLoteEntrada) : Value::null();
-    insere.param(QStringLiteral("data_producao")) =
-        data_producao.isVoid() ? Value::null() : Value(data_producao.toString());
-    insere.param(QStringLiteral("id_tabela_pcp")) = textoOuNulo(numero_op);
+        r.id_lote_entrada > 0 ? Value(r.id_lote_entrada) : Value::null();
+    insere.param(QStringLiteral("data_producao")) = r.data_producao;
+    insere.param(QStringLiteral("id_tabela_pcp")) = textoOuNulo(r.id_tabela_pcp);
     insere.execSql();
+    transacao.commit();
 }
 
 QString TThreadLeitura::arquivoMonitor() const {
@@ -191,13 +232,30 @@ void TThreadLeitura::run() {
     Aguardando();
     FStringAnterior.clear();
     try {
-        while (!Terminated()) ExecutaTurno();
+        while (!Terminated()) {
+            // Rows of boxes that failed while the database was unavailable are written before
+            // the next box is taken.
+            if (!janela_.pendentes().vazio() && !AguardaBanco()) break;
+            ExecutaTurnoComBanco();
+        }
     } catch (const std::exception& e) {
         TrataErroExecucao(QString::fromUtf8(e.what()));
     } catch (...) {
         TrataErroExecucao(QStringLiteral("erro desconhecido"));
     }
     FinalizaExecucao();
+}
+
+// A database that cannot be written (locked by another program, disk full, gone) does not end
+// the run: the box in hand is refused and the run waits until the database answers again. Any
+// other failure ends it.
+void TThreadLeitura::ExecutaTurnoComBanco() {
+    try {
+        ExecutaTurno();
+    } catch (const DatabaseError& e) {
+        if (!e.unavailable()) throw;
+        TrataBancoIndisponivel(e.message());
+    }
 }
 
 void TThreadLeitura::ExecutaTurno() {
@@ -216,18 +274,101 @@ void TThreadLeitura::ExecutaTurno() {
                                                   : QStringLiteral("caixa lida, não registrada"));
 }
 
-// An unexpected failure ends the run. Its log row keeps the box's error message when a check had
-// already failed; otherwise it says "Erro geral", so that the grid shows a red row instead of a
-// blank one. The failure's own text goes to the monitor file, never to the operator's screen.
+// The message of a box whose processing failed unexpectedly: the check that had already failed,
+// or "Erro geral", so that the grid shows a red row instead of a blank one.
+QString TThreadLeitura::MensagemDaFalha() const {
+    return vERRO.isEmpty() ? mensagens::ERROR_9999 : vERRO;
+}
+
+// The row of a box whose processing raised: what the thread knew of it. The pre-label is taken
+// from the data string when the processing failed before reading it.
+TRegistroFalha TThreadLeitura::RegistroDaFalha(const QString& mensagem) const {
+    TRegistroFalha r = RegistroDaCaixa(mensagem);
+    if (r.id_pre_etiqueta.isVoid() && FNumeroCaixa.isEmpty()) {
+        const Value numero = caixa::numeroPreEtiqueta(text::copyText(FRetorno, 10, 10));
+        if (!numero.isVoid() && numero.toInt64() != 0) r.id_pre_etiqueta = numero;
+    }
+    return r;
+}
+
+void TThreadLeitura::RespondeFalha(const QString& mensagem) {
+    if (!FRetorno.isEmpty()) processo_->RespondeFalha(*this, mensagem);
+}
+
+void TThreadLeitura::TrataBancoIndisponivel(const QString& descricao) {
+    monitor_.registraErro(QStringLiteral("Banco de dados indisponível: ") + descricao);
+    const QString mensagem = MensagemDaFalha();
+    RespondeFalha(mensagem);
+    janela_.pendentes().adiciona(RegistroDaFalha(mensagem));
+    monitor_.registraCaixa(FRetorno, mensagem);
+    aguardandoBanco_.store(true);
+    MostraStatus(status_execucao::BancoIndisponivel);
+}
+
+// Probes the database by writing the rows that wait for it, with a growing pause between probes
+// that ends at once on a stop request. True once every row is written; false when the run was
+// asked to end first.
+bool TThreadLeitura::AguardaBanco() {
+    auto espera = kPrimeiraEspera;
+    while (!Terminated()) {
+        if (GravaPendentes()) {
+            if (aguardandoBanco_.exchange(false)) {
+                monitor_.registraStatus(QStringLiteral("Banco de dados disponível"));
+                Aguardando();
+            }
+            ExecutaBotaoAtualizar();
+            return true;
+        }
+        if (!aguardandoBanco_.exchange(true)) MostraStatus(status_execucao::BancoIndisponivel);
+        aguardaTroca([](TTrocaDados::Valores&) { return false; },
+                     TTrocaDados::Relogio::now() + espera);
+        espera = std::min(espera * 2, kMaiorEspera);
+    }
+    return false;
+}
+
+// Writes the rows waiting for the database, oldest first; false when it is still unavailable
+// (the rows not yet written go back). A row the database refuses for itself is given up, and the
+// monitor keeps it.
+bool TThreadLeitura::GravaPendentes() {
+    std::vector<TRegistroFalha> registros = janela_.pendentes().retira();
+    for (auto it = registros.begin(); it != registros.end(); ++it) {
+        try {
+            GravaRegistro(*it);
+            monitor_.registraStatus(QStringLiteral("Registro gravado: ") +
+                                    descricaoDoRegistro(*it));
+        } catch (const DatabaseError& e) {
+            if (e.unavailable()) {
+                janela_.pendentes().devolve(std::vector<TRegistroFalha>(
+                    std::make_move_iterator(it), std::make_move_iterator(registros.end())));
+                return false;
+            }
+            monitor_.registraErro(QStringLiteral("Registro não gravado (") + e.message() +
+                                  QStringLiteral("): ") + descricaoDoRegistro(*it));
+        }
+    }
+    return true;
+}
+
+// Any other unexpected failure ends the run. The box in hand is answered at once and its row
+// keeps what was known of it; when the database cannot take the row now, the next run writes it.
+// The failure's own text goes to the monitor file, never to the operator's screen.
 void TThreadLeitura::TrataErroExecucao(const QString& descricao) {
     erroExecucao_.store(true);
     monitor_.registraErro(descricao);
+    const QString mensagem = MensagemDaFalha();
+    const TRegistroFalha registro = RegistroDaFalha(mensagem);
     try {
-        GravaProducaoAutomatica(vERRO.isEmpty() ? mensagens::ERROR_9999 : vERRO);
+        RespondeFalha(mensagem);
+        GravaRegistro(registro);
+    } catch (const DatabaseError& e) {
+        monitor_.registraErro(QStringLiteral("registro do erro não gravado: ") + e.message());
+        if (e.unavailable()) janela_.pendentes().adiciona(registro);
     } catch (const std::exception& e) {
         monitor_.registraErro(QStringLiteral("registro do erro não gravado: ") +
                               QString::fromUtf8(e.what()));
     }
+    if (!FRetorno.isEmpty() || !vERRO.isEmpty()) monitor_.registraCaixa(FRetorno, mensagem);
     ExecutaBotaoAtualizar();
 }
 
@@ -237,6 +378,9 @@ void TThreadLeitura::FinalizaExecucao() {
     // end-of-run handler, after this run has returned.
     LimpaReferencias();
     if (!Terminated()) SolicitaTermino();
+    for (const TRegistroFalha& r : janela_.pendentes().copia())
+        monitor_.registraErro(QStringLiteral("Registro aguardando o banco de dados: ") +
+                              descricaoDoRegistro(r));
     monitor_.registraStatus(QStringLiteral("Fim da execução"));
     const QString arquivo = monitor_.salva(DiretorioTemporario());
     std::lock_guard lock(arquivoMutex_);

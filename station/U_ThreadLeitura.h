@@ -6,6 +6,7 @@
 #include "database/Value.h"
 #include "station/ConsultasEstacao.h"
 #include "station/MonitorEsteira.h"
+#include "station/RegistroFalha.h"
 #include "station/TrocaDados.h"
 
 #include <QString>
@@ -20,6 +21,15 @@ namespace orvex {
 
 class TF_ProducaoAutomatizada;
 class TThreadLeitura;
+
+// Status texts of the recovery from failures.
+namespace status_execucao {
+// The database cannot be written: the box in hand was refused and the run waits for it.
+inline const QString BancoIndisponivel =
+    QStringLiteral("Banco de dados indisponível - aguardando...");
+// A run ended by an unexpected failure; a new one starts shortly.
+inline const QString Reiniciando = QStringLiteral("Falha na execução - reiniciando...");
+}  // namespace status_execucao
 
 // A line's source of boxes. Set-up and closing run on the user-interface thread (the devices
 // live there); LeituraEsteira runs on the reading thread.
@@ -58,6 +68,8 @@ public:
     // Reports a failed box (vERRO not empty): its log row, then the "waiting" status and the
     // grid refresh.
     virtual void ReportaErroCaixa(TThreadLeitura& thread);
+    // Answers the conveyor at once for the box in hand when its processing failed unexpectedly.
+    virtual void RespondeFalha(TThreadLeitura& thread, const QString& mensagem);
 };
 
 class TThreadLeitura : public QThread {
@@ -97,6 +109,13 @@ public:
 
     // Writes one row of the production log with the box's current state and `mensagem`.
     void GravaProducaoAutomatica(const QString& mensagem);
+    // The row of the current box with `mensagem`, from the thread's fields.
+    TRegistroFalha RegistroDaCaixa(const QString& mensagem) const;
+    // Writes a row of the production log in a transaction of its own (a row without its line
+    // takes the line of its pre-label); raises the database's error.
+    void GravaRegistro(const TRegistroFalha& registro);
+    // The run is waiting for the database to answer again.
+    bool AguardandoBanco() const { return aguardandoBanco_.load(); }
 
     TF_ProducaoAutomatizada& janela() const { return janela_; }
     TCanalLeitura& canal() { return *canal_; }
@@ -136,6 +155,13 @@ protected:
 
 private:
     void ExecutaTurno();
+    void ExecutaTurnoComBanco();
+    void TrataBancoIndisponivel(const QString& descricao);
+    bool AguardaBanco();
+    bool GravaPendentes();
+    QString MensagemDaFalha() const;
+    TRegistroFalha RegistroDaFalha(const QString& mensagem) const;
+    void RespondeFalha(const QString& mensagem);
     void TrataErroExecucao(const QString& descricao);
     void FinalizaExecucao();
     void enfileira(std::function<void()> chamada);
@@ -148,6 +174,7 @@ private:
     TMonitorEsteira monitor_;
     std::atomic<bool> terminado_{false};
     std::atomic<bool> erroExecucao_{false};
+    std::atomic<bool> aguardandoBanco_{false};
     mutable std::mutex arquivoMutex_;
     QString arquivoMonitor_;
 };

@@ -43,7 +43,8 @@ TEST_F(HostProgram, BadCommandLinesGiveOneLineAndStatusTwo) {
     for (const QStringList& args :
          {QStringList{}, QStringList{"frobnicate"}, QStringList{"run"},
           QStringList{"run", "x.db", "--company", "abc"},
-          QStringList{"run", "x.db", "--date", "31/02/2026"}, QStringList{"init-db"}}) {
+          QStringList{"run", "x.db", "--date", "31/02/2026"},
+          QStringList{"run", "x.db", "--busy-timeout", "-5"}, QStringList{"init-db"}}) {
         const Result r = runHost(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(r.err.startsWith("orvex-host: ")) << r.err.toStdString();
@@ -125,29 +126,66 @@ bool readLineUntil(QIODevice& device, const std::function<bool(const QString&)>&
     }
 }
 
-TEST_F(HostProgram, TorfresmaLineAnswersEveryBoxAndRecordsIt) {
-    ASSERT_EQ(runHost({"init-db", path("plant.db"), "--demo"}).exitCode, 0);
-    const quint16 port = freePort();
-    {
-        auto c = orvex::Connection::openSqlite(path("plant.db"));
-        orvex::Params p;
-        p["port"] = port;
-        c->execute(
-            "update orvex_pcp.linha_producao set port_automatizacao = :port where "
-            "id_linha_producao = 3",
-            p);
+// The demo plant's "Torfresma" line (3) run headless by the host on a free port, with a conveyor
+// connected to it.
+class TorfresmaStation : public HostProgram {
+protected:
+    void start(const QStringList& extraArgs = {}) {
+        ASSERT_EQ(runHost({"init-db", path("plant.db"), "--demo"}).exitCode, 0);
+        const quint16 port = freePort();
+        {
+            auto c = orvex::Connection::openSqlite(path("plant.db"));
+            orvex::Params p;
+            p["port"] = port;
+            c->execute(
+                "update orvex_pcp.linha_producao set port_automatizacao = :port where "
+                "id_linha_producao = 3",
+                p);
+        }
+        station.start(kHost,
+                      QStringList{"run", path("plant.db"), "--headless", "--line", "3", "--date",
+                                  QDate::currentDate().toString("dd/MM/yyyy"), "--start"} +
+                          extraArgs);
+        ASSERT_TRUE(waitForStatus([](const QString& l) { return l.startsWith("ERP Disponível"); }))
+            << status.join('\n').toStdString();
+        conveyor.connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(conveyor.waitForConnected(10000));
     }
-    QProcess station;
-    station.start(kHost, {"run", path("plant.db"), "--headless", "--line", "3", "--date",
-                          QDate::currentDate().toString("dd/MM/yyyy"), "--start"});
-    QStringList status;
-    ASSERT_TRUE(readLineUntil(
-        station, [](const QString& l) { return l.startsWith("ERP Disponível"); }, &status))
-        << status.join('\n').toStdString();
 
+    bool waitForStatus(const std::function<bool(const QString&)>& wanted) {
+        return readLineUntil(station, wanted, &status);
+    }
+
+    // Sends one box and returns the station's reply (empty when none came).
+    QString send(const QByteArray& box) {
+        conveyor.write(box);
+        EXPECT_TRUE(conveyor.waitForBytesWritten(5000));
+        // The reply may already have come in while the box was being written.
+        if (conveyor.bytesAvailable() == 0 && !conveyor.waitForReadyRead(30000)) {
+            ADD_FAILURE() << "no reply to " << box.constData() << "\n"
+                          << status.join('\n').toStdString();
+            return {};
+        }
+        return QString::fromLatin1(conveyor.readAll());
+    }
+
+    void stop() {
+        ::kill(static_cast<pid_t>(station.processId()), SIGTERM);
+        ASSERT_TRUE(station.waitForFinished(30000));
+        EXPECT_EQ(station.exitCode(), 0);
+    }
+
+    void TearDown() override {
+        if (station.state() != QProcess::NotRunning) stop();
+    }
+
+    QProcess station;
     QTcpSocket conveyor;
-    conveyor.connectToHost(QHostAddress::LocalHost, port);
-    ASSERT_TRUE(conveyor.waitForConnected(10000));
+    QStringList status;
+};
+
+TEST_F(TorfresmaStation, AnswersEveryBoxAndRecordsIt) {
+    start();
     struct Box {
         QByteArray data;
         QString reply;
@@ -160,23 +198,10 @@ TEST_F(HostProgram, TorfresmaLineAnswersEveryBoxAndRecordsIt) {
         {"0000010021000000032R1 05%15300g", "200: Transação OK"}};
     // Replies are bare Windows-1252 texts, one per box, without a line end.
     for (const Box& box : boxes) {
-        conveyor.write(box.data);
-        ASSERT_TRUE(conveyor.waitForBytesWritten(5000));
-        // The reply may already have come in while the box was being written.
-        if (conveyor.bytesAvailable() == 0 && !conveyor.waitForReadyRead(20000)) {
-            ::kill(static_cast<pid_t>(station.processId()), SIGTERM);
-            station.waitForFinished(30000);
-            FAIL() << "no reply to " << box.data.constData() << "\n"
-                   << station.readAllStandardOutput().constData()
-                   << station.readAllStandardError().constData();
-        }
-        const QString reply = QString::fromLatin1(conveyor.readAll());
+        const QString reply = send(box.data);
         EXPECT_TRUE(reply.startsWith(box.reply)) << reply.toStdString();
     }
-
-    ::kill(static_cast<pid_t>(station.processId()), SIGTERM);
-    ASSERT_TRUE(station.waitForFinished(30000));
-    EXPECT_EQ(station.exitCode(), 0);
+    stop();
 
     auto c = orvex::Connection::openSqlite(path("plant.db"));
     const auto rows =
@@ -192,6 +217,48 @@ TEST_F(HostProgram, TorfresmaLineAnswersEveryBoxAndRecordsIt) {
     EXPECT_TRUE(rows[2][1].toString().startsWith("ERROR_0004"));
     EXPECT_EQ(rows[3][1].toString(), "Gerado Lote Entrada");
     EXPECT_EQ(c->execute("select count(*) from orvex_pcp.lote_entrada").rows[0][0].toInt(), 2);
+}
+
+// Another program holds the database's write lock longer than the station's busy time-out while
+// a box arrives: the box is refused at once, nothing of it is written while the lock is held, its
+// row is written once the lock is gone, and the line goes on by itself.
+TEST_F(TorfresmaStation, ABoxArrivingWhileTheDatabaseIsLockedIsRefusedAndTheLineGoesOn) {
+    start({"--busy-timeout", "300"});
+    const QByteArray box = "0000010011000000031R1 05%20150g";
+    {
+        auto otherProgram = orvex::Connection::openSqlite(path("plant.db"));
+        orvex::Transaction lock(*otherProgram);
+        EXPECT_EQ(send(box), QStringLiteral("400: ERROR_9999: Erro geral"));
+        ASSERT_TRUE(waitForStatus([](const QString& l) {
+            return l == QStringLiteral("Banco de dados indisponível - aguardando...");
+        })) << status.join('\n').toStdString();
+        EXPECT_EQ(
+            otherProgram->execute("select count(*) from orvex_pcp.producao_automatica").rows[0][0],
+            orvex::Value(0));
+        lock.rollback();
+    }
+    ASSERT_TRUE(waitForStatus([](const QString& l) {
+        return l == QStringLiteral("ERP Disponível - Aguardando...");
+    })) << status.join('\n').toStdString();
+
+    // The conveyor sends the box again (as a new message): registered now, and only once.
+    EXPECT_EQ(send("0000010011000000031R1 05%20200g"), QStringLiteral("200: Transação OK"));
+    EXPECT_TRUE(send("0000010011000000031R1 05%20250g").startsWith("400: ERROR_0005"));
+    stop();
+
+    auto c = orvex::Connection::openSqlite(path("plant.db"));
+    const auto rows = c->execute(
+                           "select id_linha_producao, id_pre_etiqueta, id_lote_entrada,"
+                           " data_producao, string_plc, mensagem_erro, id_tabela_pcp"
+                           " from orvex_pcp.producao_automatica order by id_producao_automatica")
+                          .rows;
+    ASSERT_EQ(rows.size(), 3u);
+    QStringList refused;
+    for (const orvex::Value& v : rows[0]) refused << (v.isNull() ? "NULL" : v.toString());
+    EXPECT_EQ(refused, (QStringList{"3", "1000000031", "NULL", "NULL", QString::fromLatin1(box),
+                                    "ERROR_9999: Erro geral", "NULL"}));
+    EXPECT_EQ(rows[1][5].toString(), "Gerado Lote Entrada");
+    EXPECT_EQ(c->execute("select count(*) from orvex_pcp.lote_entrada").rows[0][0].toInt(), 1);
 }
 
 }  // namespace

@@ -90,7 +90,12 @@ void TProcessoFalso::RegistraProducao(TThreadLeitura& thread) {
         throw DatabaseError("disk I/O error");
     } else {
         thread.vIdLoteEntrada = 1;
-        thread.GravaProducaoAutomatica(QStringLiteral("Gerado Lote Entrada"));
+        try {
+            thread.GravaProducaoAutomatica(QStringLiteral("Gerado Lote Entrada"));
+        } catch (...) {
+            thread.vIdLoteEntrada = 0;  // nothing of the box was committed
+            throw;
+        }
         thread.Aguardando();
         thread.ExecutaBotaoAtualizar();
     }

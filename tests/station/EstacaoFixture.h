@@ -58,8 +58,9 @@ private:
     bool abortaPreparacao_;
 };
 
-// A registration driven by the box string's first word: "OK" registers, "FALHA" fails a check,
-// "BANCO" raises a database error; every registration first passes the gate.
+// A registration driven by the box string's first word: "OK" registers (writing its log row, so a
+// locked database makes it fail as unavailable), "FALHA" fails a check, "BANCO" raises a database
+// error of the statement; every registration first passes the gate.
 class TProcessoFalso : public TProcessoCaixa {
 public:
     explicit TProcessoFalso(std::shared_ptr<EstadoFalso> estado) : estado_(std::move(estado)) {}

@@ -1,8 +1,10 @@
 #include "tests/station/EstacaoFixture.h"
 
 #include "common/LibraryGlobals.h"
+#include "database/Connection.h"
 #include "station/MensagensEstacao.h"
 #include "station/ModeloProducao.h"
+#include "station/ProcessoRegistro.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -53,22 +55,157 @@ TEST_F(ThreadLeituraTest, PararDuranteAEsperaEncerraNaHora) {
     EXPECT_TRUE(conteudoMonitor().contains(kAguardando));
 }
 
-TEST_F(ThreadLeituraTest, ErroDeBancoEncerraComUmRegistro) {
+// A failure that is not the database's unavailability ends the run with its row; the unattended
+// station starts a new run by itself, which serves the next box.
+TEST_F(ThreadLeituraTest, FalhaInesperadaEncerraARodadaEOutraComecaSozinha) {
     auto& w = iniciaEstacao();
     entregaCaixa(QStringLiteral("BANCO 0001"));
-    ASSERT_TRUE(aguardaAte([&w] { return w.threadsVivas() == 0; }));
+    ASSERT_TRUE(aguardaAte([&w] { return w.reinicioAgendado(); }));
     EXPECT_EQ(contaLogs(), 1);
     EXPECT_EQ(contaLogs(mensagens::ERROR_9999), 1);
     EXPECT_TRUE(w.vErroThread);
+    EXPECT_TRUE(w.emExecucao());
+    EXPECT_EQ(w.textoStatus(), status_execucao::Reiniciando);
+    EXPECT_FALSE(w.DBLookupComboBox1->isEnabled());
+    EXPECT_GE(estado->fechamentos.load(), 1);
+    EXPECT_TRUE(conteudoMonitor().contains(QStringLiteral("disk I/O error")));
+
+    ASSERT_TRUE(aguardaAte([&w] { return w.textoStatus() == kAguardando; }, 10000));
+    // A new run, with its own devices.
+    EXPECT_EQ(estado->preparacoes.load(), 2);
+    EXPECT_EQ(w.threadsVivas(), 1);
+    EXPECT_FALSE(w.vErroThread);
+    entregaCaixa(QStringLiteral("OK 0002"));
+    ASSERT_TRUE(aguardaAte([this] { return contaLogs(mensagens::GeradoLoteEntrada) == 1; }));
+    // The grid shows both rows.
+    EXPECT_TRUE(aguardaAte([&w] { return w.modeloGrade().rowCount() == 2; }));
+}
+
+// "Parar" stops for good: while a new run waits to start, and when the box being registered at
+// the moment of the stop fails unexpectedly.
+TEST_F(ThreadLeituraTest, PararDuranteUmaFalhaParaDeVez) {
+    auto& w = iniciaEstacao();
+    entregaCaixa(QStringLiteral("BANCO 0001"));
+    ASSERT_TRUE(aguardaAte([&w] { return w.reinicioAgendado(); }));
+    w.btnInicio->click();
+    EXPECT_FALSE(w.reinicioAgendado());
+    EXPECT_FALSE(w.emExecucao());
+    EXPECT_EQ(w.textoStatus(), QStringLiteral("Parado"));
+
+    w.btnInicio->click();
+    ASSERT_TRUE(aguardaAte([&w] { return w.textoStatus() == kAguardando; }));
+    estado->fechaPorta();
+    entregaCaixa(QStringLiteral("BANCO 0002"));
+    ASSERT_TRUE(estado->aguardaRegistrando(5000));
+    w.btnInicio->click();
+    estado->abrePorta();
+    ASSERT_TRUE(aguardaAte([&w] { return w.threadsVivas() == 0; }));
+    EXPECT_EQ(contaLogs(mensagens::ERROR_9999), 2);
+    EXPECT_FALSE(w.reinicioAgendado());
     EXPECT_FALSE(w.emExecucao());
     EXPECT_EQ(w.textoStatus(), QStringLiteral("Parado"));
     EXPECT_TRUE(w.DBLookupComboBox1->isEnabled());
-    EXPECT_FALSE(w.TimerThread->isActive());
-    EXPECT_GE(estado->fechamentos.load(), 1);
+}
+
+// Another program holds the database's write lock beyond the busy time-out while a box is
+// registered: the box is refused, its row waits in memory, and the same run goes on by itself
+// once the lock is gone, writing that row exactly once.
+TEST_F(ThreadLeituraTest, BancoTravadoRecusaACaixaEARodadaContinuaSozinha) {
+    db.connection().setBusyTimeout(100);
+    auto& w = iniciaEstacao();
+    TThreadLeitura* rodada = w.threadAtual();
+    auto outroPrograma = db.openAnother();
+    auto trava = std::make_unique<Transaction>(*outroPrograma);
+
+    entregaCaixa(QStringLiteral("OK 0001"));
+    ASSERT_TRUE(aguardaAte([&w] { return w.textoStatus() == status_execucao::BancoIndisponivel; }));
+    EXPECT_TRUE(rodada->AguardandoBanco());
+    EXPECT_EQ(contaLogs(), 0);
+    trava->rollback();
+
+    ASSERT_TRUE(aguardaAte([&w] { return w.textoStatus() == kAguardando; }, 30000));
+    EXPECT_EQ(contaLogs(), 1);
+    EXPECT_EQ(contaLogs(mensagens::ERROR_9999), 1);
+    EXPECT_TRUE(db.scalar(QStringLiteral("select id_lote_entrada from "
+                                         "orvex_pcp.producao_automatica"))
+                    .isNull());
+    entregaCaixa(QStringLiteral("OK 0002"));
+    ASSERT_TRUE(aguardaAte([this] { return contaLogs(mensagens::GeradoLoteEntrada) == 1; }));
+    EXPECT_EQ(estado->preparacoes.load(), 1);  // the same run went on
+    EXPECT_FALSE(w.vErroThread);
+    EXPECT_EQ(contaLogs(), 2);
+    w.btnInicio->click();
+    ASSERT_TRUE(aguardaAte([&w] { return w.threadsVivas() == 0; }));
     const QString monitor = conteudoMonitor();
-    EXPECT_TRUE(monitor.contains(QStringLiteral("disk I/O error")));
-    // The grid shows the row the thread recorded.
-    EXPECT_TRUE(aguardaAte([&w] { return w.modeloGrade().rowCount() == 1; }));
+    EXPECT_TRUE(monitor.contains(QStringLiteral("Banco de dados indisponível: database is locked")))
+        << monitor.toStdString();
+    EXPECT_TRUE(monitor.contains(QStringLiteral("OK 0001 | ERROR_9999: Erro geral")));
+}
+
+// "Parar" ends a run that waits for the database at once; the row of its refused box is written
+// by the next run, once.
+TEST_F(ThreadLeituraTest, PararEnquantoEsperaOBancoEAProximaRodadaGravaORegistro) {
+    db.connection().setBusyTimeout(100);
+    auto& w = iniciaEstacao();
+    auto outroPrograma = db.openAnother();
+    auto trava = std::make_unique<Transaction>(*outroPrograma);
+    entregaCaixa(QStringLiteral("OK 0001"));
+    ASSERT_TRUE(aguardaAte([&w] { return w.textoStatus() == status_execucao::BancoIndisponivel; }));
+    w.btnInicio->click();
+    ASSERT_TRUE(aguardaAte([&w] { return w.threadsVivas() == 0; }));
+    EXPECT_FALSE(w.emExecucao());
+    EXPECT_FALSE(w.reinicioAgendado());
+    EXPECT_FALSE(w.pendentes().vazio());
+    EXPECT_TRUE(conteudoMonitor().contains(
+        QStringLiteral("Registro aguardando o banco de dados: OK 0001 | ERROR_9999: Erro geral")));
+    trava->rollback();
+
+    w.btnInicio->click();
+    ASSERT_TRUE(aguardaAte([this] { return contaLogs(mensagens::ERROR_9999) == 1; }));
+    EXPECT_TRUE(w.pendentes().vazio());
+    entregaCaixa(QStringLiteral("OK 0002"));
+    ASSERT_TRUE(aguardaAte([this] { return contaLogs(mensagens::GeradoLoteEntrada) == 1; }));
+    EXPECT_EQ(contaLogs(), 2);
+}
+
+// The row of a run that an unexpected failure ended carries what the processing had found of the
+// box before it raised: its string, pre-label, line, order and production date, the same as the
+// row the box gets once it is registered.
+TEST_F(ThreadLeituraTest, RegistroDaFalhaLevaOsDadosDaCaixa) {
+    auto& w = abreJanela();
+    w.setFabricaProcesso([&w] { return std::make_unique<TProcessoRegistro>(w); });
+    selecionaLinha(3);
+    db.connection().execute(
+        QStringLiteral("create trigger recusa_lote before insert on orvex_pcp.lote_entrada "
+                       "begin select raise(abort, 'lote recusado'); end"));
+    w.btnInicio->click();
+    ASSERT_TRUE(aguardaAte([&w] { return w.textoStatus() == kAguardando; }));
+    const QString caixa = QStringLiteral("0000010011000000031R1 05%20150g");
+    entregaCaixa(caixa);
+    ASSERT_TRUE(aguardaAte([&w] { return w.reinicioAgendado(); }));
+    db.connection().execute(QStringLiteral("drop trigger recusa_lote"));
+
+    ASSERT_TRUE(aguardaAte([&w] { return w.textoStatus() == kAguardando; }, 10000));
+    entregaCaixa(QStringLiteral("0000010011000000031R1 05%20200g"));
+    ASSERT_TRUE(aguardaAte([this] { return contaLogs(mensagens::GeradoLoteEntrada) == 1; }, 30000));
+    const ResultSet linhas = db.connection().execute(QStringLiteral(
+        "select id_linha_producao, id_pre_etiqueta, id_lote_entrada, data_producao, string_plc,"
+        " mensagem_erro, id_tabela_pcp from orvex_pcp.producao_automatica"
+        " order by id_producao_automatica"));
+    ASSERT_EQ(linhas.rows.size(), 2u);
+    const auto& registrada = linhas.rows[1];
+    ASSERT_FALSE(registrada[3].isNull());
+    ASSERT_FALSE(registrada[6].isNull());
+    const QStringList esperada = {QStringLiteral("3"),
+                                  QStringLiteral("1000000031"),
+                                  QString(),
+                                  registrada[3].toString(),
+                                  caixa,
+                                  mensagens::ERROR_9999,
+                                  registrada[6].toString()};
+    QStringList falha;
+    for (const Value& v : linhas.rows[0]) falha << (v.isNull() ? QString() : v.toString());
+    EXPECT_EQ(falha, esperada);
 }
 
 TEST_F(ThreadLeituraTest, ErroDeCaixaNaoParaAEstacao) {
