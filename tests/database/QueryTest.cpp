@@ -191,4 +191,31 @@ TEST_F(QueryTest, SequencesAreUniqueAcrossConnections) {
     EXPECT_EQ(seen.back(), 209);
 }
 
+// A write that finds another program's lock held beyond the busy time-out fails as an unavailable
+// database, also when it draws a sequence; a statement's own errors do not.
+TEST_F(QueryTest, LockedDatabaseIsUnavailableAndAStatementErrorIsNot) {
+    db.exec("CREATE SEQUENCE orvex.sq_test START WITH 1");
+    db.exec("insert into orvex.t (id) values (1)");
+    db.connection().setBusyTimeout(50);
+    auto kind = [this](const char* sql) {
+        try {
+            db.connection().execute(QString::fromUtf8(sql));
+        } catch (const DatabaseError& e) {
+            return e.unavailable() ? "unavailable" : "statement";
+        }
+        return "done";
+    };
+    {
+        auto other = db.openAnother();
+        Transaction lock(*other);
+        EXPECT_STREQ(kind("insert into orvex.t (id) values (2)"), "unavailable");
+        EXPECT_STREQ(kind("select orvex.sq_test.nextval v from dual"), "unavailable");
+        EXPECT_STREQ(kind("select count(*) from orvex.t"), "done");  // readers are not blocked
+        EXPECT_THROW(Transaction{db.connection()}, DatabaseError);
+    }
+    EXPECT_STREQ(kind("insert into orvex.t (id) values (1)"), "statement");
+    EXPECT_STREQ(kind("select nothing from nowhere"), "statement");
+    EXPECT_STREQ(kind("insert into orvex.t (id) values (2)"), "done");
+}
+
 }  // namespace
