@@ -67,7 +67,9 @@ void setShortDateFormat(const QString& qtFormat) {
     dateFormat = qtFormat;
 }
 
-QString formatDate(const QDate& date) { return date.toString(shortDateFormat()); }
+QString formatDate(const QDate& date) {
+    return date.toString(shortDateFormat());
+}
 
 QString formatDateTime(const QDateTime& dt) {
     return dt.toString(shortDateFormat() + QStringLiteral(" HH:mm:ss"));
@@ -98,9 +100,31 @@ QString formatFloat(const QString& mask, double value) {
         return formatSection(sections[1], -value, dec, thou);
     const QString text = formatSection(sections[0], std::fabs(value), dec, thou);
     // A value that rounds to zero shows no sign.
-    const bool showsDigit = std::any_of(text.begin(), text.end(),
-                                        [](QChar c) { return c.isDigit() && c != u'0'; });
+    const bool showsDigit =
+        std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c != u'0'; });
     return value < 0 && showsDigit ? QStringLiteral("-") + text : text;
+}
+
+QString numberText(double value) {
+    if (!std::isfinite(value)) return QString::number(value);
+    // Rounded to 15 significant digits first: "d.dddddddddddddde+XX".
+    const QString scientific = QString::number(value, 'e', 14);
+    const bool negative = scientific.startsWith(u'-');
+    const qsizetype e = scientific.indexOf(u'e');
+    QString digits = scientific.mid(negative ? 1 : 0, e - (negative ? 1 : 0)).remove(u'.');
+    const int exponent = scientific.mid(e + 1).toInt();
+    while (digits.size() > 1 && digits.endsWith(u'0')) digits.chop(1);
+    if (digits == u"0") return QStringLiteral("0");
+    // The decimal point goes after digit number exponent + 1.
+    const int pointAt = exponent + 1;
+    QString text;
+    if (pointAt <= 0)
+        text = QStringLiteral("0") + decimalSeparator() + QString(-pointAt, u'0') + digits;
+    else if (pointAt >= digits.size())
+        text = digits + QString(pointAt - digits.size(), u'0');
+    else
+        text = digits.left(pointAt) + decimalSeparator() + digits.mid(pointAt);
+    return negative ? QStringLiteral("-") + text : text;
 }
 
 double parseFloat(const QString& raw, bool* ok) {

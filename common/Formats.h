@@ -24,4 +24,9 @@ QString formatFloat(const QString& mask, double value);
 // Reads a number written with the process's decimal separator (or '.'); ok tells success.
 double parseFloat(const QString& text, bool* ok);
 
+// The data layer's text form of a number: at most 15 significant digits, whole numbers without
+// decimals, fractions with the process's decimal separator and no trailing zeros, never an
+// exponent (1000.9999999999999 -> "1001", 12500.5 -> "12500,5", 1e-7 -> "0,0000001").
+QString numberText(double value);
+
 }  // namespace orvex::formats

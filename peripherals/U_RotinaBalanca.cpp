@@ -36,6 +36,7 @@ bool comecaComDigitoOuMenos(const QString& t) {
 
 void TBalanca::processarString(const QString& s) {
     FStringProcessada = false;
+    FPesoLido = false;
     if (FTamanhoBuffer > 0 && s.size() != FTamanhoBuffer) {
         restaura();
         return;
@@ -53,7 +54,9 @@ void TBalanca::processarString(const QString& s) {
         if (protocoloColchetes) {
             FPeso = extrairPesoProtocolo(s);
         } else {
-            FPeso = extrairPeso(s);
+            const std::optional<double> lido = extrairPeso(s);
+            FPeso = lido.value_or(FPesoAnterior);
+            FPesoLido = lido.has_value();
             QuantidadeVezesPesoVerificado =
                 FPeso == FPesoAnterior ? QuantidadeVezesPesoVerificado + 1 : 0;
             decideEstabilidade(s);
@@ -63,6 +66,7 @@ void TBalanca::processarString(const QString& s) {
     } catch (const std::exception&) {
         restaura();
         FStringProcessada = false;
+        FPesoLido = false;
         return;
     }
     if (protocoloColchetes)
@@ -143,6 +147,7 @@ void TBalanca::confirmaPesoProtocolo() {
         FStringProcessada = true;
         return;
     }
+    FPesoLido = false;
     FPeso = FPesoAnterior;
     FPesoEstavelAnterior = FPesoEstavel;
     FStringProcessada = false;
@@ -156,11 +161,14 @@ float TBalanca::fatorCasasDecimais() const {
     return static_cast<float>(std::pow(10.0, FCasasDecimaisPeso));
 }
 
-double TBalanca::extrairPeso(const QString& s) const {
+// The weight of the fixed-position field; none when the field does not read (the caller then
+// keeps the previous weight).
+std::optional<double> TBalanca::extrairPeso(const QString& s) const {
     const QString campo =
         text::copyText(text::withoutLineBreaks(s), FPosicaoInicioPeso, FTamanhoPeso);
     const std::optional<double> valor = lerCampo(campo);
-    return valor ? *valor / fatorCasasDecimais() : FPesoAnterior;
+    if (!valor) return std::nullopt;
+    return *valor / fatorCasasDecimais();
 }
 
 double TBalanca::extrairSequenciaPesagem(const QString& s) {
@@ -185,6 +193,7 @@ double TBalanca::extrairPesoProtocolo(const QString& s) {
     bool ok = false;
     const double numero = text::readDecimal(t, &ok);
     if (!ok) return FPesoAnterior;
+    FPesoLido = true;
     QuantidadeVezesPesoVerificado = numero == FPesoAnterior ? QuantidadeVezesPesoVerificado + 1 : 0;
     if (FUtilizaEstabilizacaoBalanca == 0 &&
         QuantidadeVezesPesoVerificado < FQuantidadeVerificacoesPeso)

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace orvex {
 
@@ -49,6 +50,9 @@ public:
     bool PesoEstavel() const { return FPesoEstavel; }
     bool StringProcessada() const { return FStringProcessada; }
     void setStringProcessada(bool v) { FStringProcessada = v; }
+    // Whether Peso was read from the last string itself; false when the reader kept or repeated
+    // the previous weight (a string it could not use or whose weight field did not read).
+    bool PesoLido() const { return FPesoLido; }
 
     // Protocols and framing.
     bool UtilizaProtocoloPrt1() const { return FUtilizaProtocoloPrt1; }
@@ -88,7 +92,7 @@ private:
 
     QString extrairCaracterEstabilizacao(const QString& s) const;
     float fatorCasasDecimais() const;
-    double extrairPeso(const QString& s) const;
+    std::optional<double> extrairPeso(const QString& s) const;
     double extrairSequenciaPesagem(const QString& s);
     double extrairPesoProtocolo(const QString& s);
 
@@ -105,6 +109,7 @@ private:
     bool FPesoEstavel = false;
     bool FStringProcessada = false;
     bool FPesoEstavelAnterior = false;
+    bool FPesoLido = false;
     bool FUtilizaProtocoloPrt1 = false;
     std::int16_t FProtocoloCapturaPeso = 0;
     QString FStringSerial;

@@ -4,8 +4,10 @@
 
 #include "common/Formats.h"
 #include "common/Headless.h"
+#include "common/TextRules.h"
 #include "database/DatabaseUtilities.h"
 #include "peripherals/Rotinas.h"
+#include "station/EnquadradorMensagens.h"
 #include "station/MensagensEstacao.h"
 #include "station/U_ProducaoAutomatizada.h"
 
@@ -17,7 +19,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
-#include <cmath>
+#include <algorithm>
+#include <utility>
 
 namespace orvex {
 
@@ -29,18 +32,26 @@ const QString kTodas = QStringLiteral("TODAS");
 const QString kCaixaInvalida = QStringLiteral("00000000000000000000000000000g");
 const QString kCaptionAdvertencia = QStringLiteral(".:: Advertência ::.");
 
-// Largest chunk a socket may hold unread; a peer that floods the station is cut off there.
-constexpr qint64 kBufferSocket = 2 * TCanalPerifericos::kMaiorMensagem;
+// Largest chunk a socket may hold unread; the framer cuts a flood into bounded messages.
+constexpr qint64 kBufferSocket = 2 * TEnquadradorMensagens::kMaiorMensagem;
 
 void avisa(const QString& texto) {
     QMessageBox box(QMessageBox::Warning, kCaptionAdvertencia, texto, QMessageBox::Ok);
     execModal(box, texto, QMessageBox::Ok);
 }
 
-QString textoDoPeso(double gramas) {
-    // The weight in grams as a number text with the station's decimal separator.
-    return QString::number(gramas, 'f', std::floor(gramas) == gramas ? 0 : 3)
-        .replace(u'.', formats::decimalSeparator());
+// The weight in grams as the box data string carries it: the number's text (whole grams without
+// decimals, a fraction with the station's decimal separator).
+QString textoDoPeso(double quilos) {
+    return formats::numberText(quilos * 1000.0) + u'g';
+}
+
+// Whether the scale is set up to tell a stable weight from a moving one: by its stability
+// character, by repeated equal readings, or by the PRT1 protocol.
+bool julgaEstabilidade(const TBalanca& b) {
+    return b.UtilizaEstabilizacaoBalanca() == 1 ||
+           (b.UtilizaEstabilizacaoBalanca() == 0 && b.QuantidadeVerificacoesPeso() > 0) ||
+           b.UtilizaProtocoloPrt1();
 }
 
 }  // namespace
@@ -73,6 +84,7 @@ QObject* TCanalPerifericos::GetBalanca(int indice) const {
 
 void TCanalPerifericos::VerificarPerifericos(TThreadLeitura& thread) {
     TF_ProducaoAutomatizada& janela = thread.janela();
+    linhaSelecionada_ = janela.linhaSelecionada();
     abreLinha(thread);
     vHabilitado_UE = janela.Q_Parametros.active() && !janela.Q_Parametros.eof() &&
                      janela.Q_Parametros.hasField(QStringLiteral("Habilitado_UE")) &&
@@ -105,8 +117,8 @@ void TCanalPerifericos::preparaAplipack(TThreadLeitura& thread) {
     ssClientAutomatizacao = new QTcpSocket(&janela);
     ssClientAutomatizacao->setReadBufferSize(kBufferSocket);
     QTcpSocket* socket = ssClientAutomatizacao;
-    QObject::connect(socket, &QTcpSocket::readyRead, &janela,
-                     [socket, &janela] { janela.ssClientAutomatizacaoRead(socket->readAll()); });
+    LeMensagensDoSocket(socket, TEnquadradorMensagens::Formato::Aplipack,
+                        [&janela](const QByteArray& m) { janela.ssClientAutomatizacaoRead(m); });
     // Socket errors are not the operator's business: the reading step notices missing data.
     QObject::connect(socket, &QTcpSocket::errorOccurred, socket,
                      [](QAbstractSocket::SocketError) {});
@@ -136,9 +148,12 @@ void TCanalPerifericos::preparaTorfresma(TThreadLeitura& thread) {
         while (QTcpSocket* cliente = servidor->nextPendingConnection()) {
             cliente->setParent(servidor);
             cliente->setReadBufferSize(kBufferSocket);
-            QObject::connect(cliente, &QTcpSocket::readyRead, &janela, [cliente, &janela] {
-                janela.ssServerAutomatizacaoClientRead(cliente->readAll());
-            });
+            // Each box keeps the connection it came from: its reply goes there.
+            LeMensagensDoSocket(
+                cliente, TEnquadradorMensagens::Formato::Torfresma,
+                [&janela, origem = TConexaoEsteira::acompanha(cliente)](const QByteArray& m) {
+                    janela.ssServerAutomatizacaoClientRead(m, origem);
+                });
             QObject::connect(cliente, &QTcpSocket::disconnected, cliente, &QObject::deleteLater);
             QObject::connect(cliente, &QTcpSocket::errorOccurred, cliente,
                              [](QAbstractSocket::SocketError) {});
@@ -170,8 +185,9 @@ void TCanalPerifericos::preparaLeitorEBalanca(TThreadLeitura& thread) {
     }
 
     ComPortBalanca = new QSerialPort(&janela);
+    // The scale's packets reach the reader without their frame characters: a printable start
+    // character would shift every position of the string.
     DataPacketBalanca = new PacketSplitter(&janela);
-    DataPacketBalanca->setIncludeStrings(true);
     QObject::connect(DataPacketBalanca, &PacketSplitter::packet, &janela,
                      &TF_ProducaoAutomatizada::DataPacketBalancaPacket);
     ssClientBalanca = new QTcpSocket(&janela);
@@ -195,6 +211,7 @@ void TCanalPerifericos::preparaLeitorEBalanca(TThreadLeitura& thread) {
     CriaListaBalanca(empresa, estacao);
     SetarConfiguracaoLeitor();
     if (parametroPeriferico.TipoRotinaBalanca == u"G") SetarConfiguracaoBalancaGenerica();
+    balancaConfigurada_ = objBalanca;
     thread.pesagemAtiva = false;
     SetarConfiguracaoBalanca(thread);
 }
@@ -275,26 +292,105 @@ void TCanalPerifericos::FechaDispositivos(TThreadLeitura&) {
         FechaDispositivo(d);
 }
 
-void TCanalPerifericos::EnviaRespostaEsteira(const QString& resposta) {
-    QTcpServer* servidor = ssServerAutomatizacao;
-    if (!servidor) return;
-    const QByteArray bytes = toWindows1252(resposta);
-    QMetaObject::invokeMethod(servidor, [servidor, bytes] {
-        for (QTcpSocket* cliente : servidor->findChildren<QTcpSocket*>())
-            if (cliente->state() == QAbstractSocket::ConnectedState) {
-                cliente->write(bytes);
-                return;
-            }
-    });
+void TCanalPerifericos::EnviaRespostaEsteira(TThreadLeitura& thread, const QString& resposta) {
+    // A repetition of this message gets the same replies.
+    thread.janela().troca().altera(
+        [&resposta](TTrocaDados::Estado& e) { e.respostasControle << resposta; });
+    if (origemAtual_ && origemAtual_->envia(resposta)) return;
+    thread.monitor().registraErro(
+        QStringLiteral("Conexão da esteira encerrada, resposta não enviada: ") + resposta);
 }
 
 // ---------------------------------------------------------------- reading step
 
 QString TCanalPerifericos::LeituraEsteira(TThreadLeitura& thread) {
     thread.vERRO.clear();
+    origemAtual_.reset();
     if (thread.vEsteira == kAplipack) return leituraAplipack(thread);
     if (thread.vEsteira == kTorfresma) return leituraTorfresma(thread);
     return leituraSerial(thread);
+}
+
+std::optional<TMensagemRecebida> TCanalPerifericos::proximaMensagem(TThreadLeitura& thread,
+                                                                    TTrocaDados::Fila fila) {
+    const bool mensagemDeEsteira = fila != TTrocaDados::FilaLeitor;
+    for (;;) {
+        std::optional<TMensagemRecebida> mensagem;
+        std::deque<TMensagemRecusada> recusas;
+        std::size_t naoGuardadas = 0;
+        bool repetida = false;
+        QStringList respostasAnteriores;
+        const bool chegou = thread.aguardaTroca([&](TTrocaDados::Estado& e) {
+            if (!e.recusadas.empty() || e.recusasNaoGuardadas > 0) {
+                recusas.swap(e.recusadas);
+                naoGuardadas = std::exchange(e.recusasNaoGuardadas, 0);
+                return true;
+            }
+            auto& filaMensagens = e.filas[fila];
+            if (filaMensagens.empty()) return false;
+            mensagem = std::move(filaMensagens.front());
+            filaMensagens.pop_front();
+            if (!mensagemDeEsteira) return true;
+            repetida = mensagem->texto == e.vControleValor;
+            if (repetida) {
+                respostasAnteriores = e.respostasControle;
+            } else {
+                e.vControleValor = mensagem->texto;
+                e.respostasControle.clear();
+            }
+            return true;
+        });
+        if (!chegou) return std::nullopt;
+        registraRecusas(thread, recusas, naoGuardadas);
+        if (!mensagem) continue;
+        if (!repetida) return mensagem;
+        respondeRepetida(thread, *mensagem, respostasAnteriores);
+    }
+}
+
+// Every refused box leaves a log row (red in the grid, its text in string_plc) and a line in the
+// monitor; a conveyor that connects to the station was also told at once.
+void TCanalPerifericos::registraRecusas(TThreadLeitura& thread,
+                                        const std::deque<TMensagemRecusada>& recusas,
+                                        std::size_t naoGuardadas) {
+    for (const TMensagemRecusada& recusa : recusas) {
+        thread.monitor().registraCaixa(recusa.mensagem.texto, recusa.motivo);
+        gravaLogRecusa(thread, recusa);
+    }
+    if (naoGuardadas > 0)
+        thread.monitor().registraErro(
+            QStringLiteral("%1 caixas recusadas além destas, sem registro no log")
+                .arg(naoGuardadas));
+    if (!recusas.empty()) thread.ExecutaBotaoAtualizar();
+}
+
+void TCanalPerifericos::gravaLogRecusa(TThreadLeitura& thread, const TMensagemRecusada& recusa) {
+    Query& aux = thread.consultas.Q_Aux;
+    aux.setSql(sql::ProximoIdProducaoAutomatica);
+    aux.open();
+    const Value id = aux.field(QStringLiteral("id_producao_automatica"));
+    aux.close();
+    Query& insere = thread.consultas.Q_InsereProducao_Automatica;
+    insere.param(QStringLiteral("id_producao_automatica")) = id;
+    insere.param(QStringLiteral("id_linha_producao")) =
+        linhaSelecionada_ > 0 ? Value(static_cast<std::int64_t>(linhaSelecionada_)) : Value::null();
+    insere.param(QStringLiteral("string_plc")) = mensagens::textoRecebido(recusa.mensagem.texto);
+    insere.param(QStringLiteral("mensagem_erro")) = recusa.motivo;
+    for (const char* nulo :
+         {"id_pre_etiqueta", "id_lote_entrada", "data_producao", "id_tabela_pcp"})
+        insere.param(QString::fromLatin1(nulo)) = Value::null();
+    insere.execSql();
+}
+
+void TCanalPerifericos::respondeRepetida(TThreadLeitura& thread, const TMensagemRecebida& mensagem,
+                                         const QStringList& respostas) {
+    const bool respondida = mensagem.origem && !respostas.isEmpty() &&
+                            std::all_of(respostas.begin(), respostas.end(), [&](const QString& r) {
+                                return mensagem.origem->envia(r);
+                            });
+    thread.monitor().registraCaixa(
+        mensagem.texto, respondida ? QStringLiteral("mensagem repetida, respondida como a anterior")
+                                   : QStringLiteral("mensagem repetida, ignorada"));
 }
 
 void TCanalPerifericos::buscaPreEtiqueta(TThreadLeitura& thread, const QString& condicao,
@@ -327,72 +423,87 @@ void TCanalPerifericos::buscaLinha(TThreadLeitura& thread, bool defineLimite) {
 }
 
 QString TCanalPerifericos::leituraSerial(TThreadLeitura& thread) {
-    QString leitura;
-    const bool chegou = thread.aguardaTroca([&leitura](TTrocaDados::Valores& v) {
-        leitura = v[TTrocaDados::vRetornoComPortLeitor].trimmed();
-        return !leitura.isEmpty();
-    });
-    if (!chegou || thread.Terminated()) return {};
+    const std::optional<TMensagemRecebida> scan = proximaMensagem(thread, TTrocaDados::FilaLeitor);
+    if (!scan || thread.Terminated()) return {};
 
-    if (leitura.size() != 25) {
-        thread.vERRO = mensagens::ERROR_0019 + QStringLiteral(": ") + leitura.left(kMaiorMensagem);
-        return kCaixaInvalida;
-    }
+    const QString& leitura = scan->texto;
     QString caixa = leitura;
-    const QString numero = leitura.mid(9, 10);
-    if (numero.trimmed().isEmpty() || numero == u"0000000000") {
-        thread.vERRO = mensagens::ERROR_0001;
+    if (leitura.size() != 25) {
+        thread.vERRO = mensagens::ERROR_0019ComTexto(leitura);
+        caixa = kCaixaInvalida;
     } else {
-        bool ok = false;
-        const double id = numero.toDouble(&ok);
-        buscaPreEtiqueta(thread, QStringLiteral("where pe.id_pre_etiqueta = :id_pre_etiqueta"),
-                         QStringLiteral("id_pre_etiqueta"), ok ? id : 0.0, nullptr);
-        if (thread.vERRO.isEmpty()) buscaLinha(thread, true);
-    }
-    if (thread.vERRO.isEmpty()) {
-        const QString peso = pesa(thread);
-        if (peso.isEmpty())
-            thread.vERRO = mensagens::ERROR_0002;
-        else
-            caixa += textoDoPeso(formats::parseFloat(peso, nullptr) * 1000.0) + u'g';
+        const QString numero = leitura.mid(9, 10);
+        if (numero.trimmed().isEmpty() || numero == u"0000000000") {
+            thread.vERRO = mensagens::ERROR_0001;
+        } else {
+            bool ok = false;
+            const double id = numero.toDouble(&ok);
+            buscaPreEtiqueta(thread, QStringLiteral("where pe.id_pre_etiqueta = :id_pre_etiqueta"),
+                             QStringLiteral("id_pre_etiqueta"), ok ? id : 0.0, nullptr);
+            if (thread.vERRO.isEmpty()) buscaLinha(thread, true);
+        }
+        if (thread.vERRO.isEmpty()) {
+            const std::optional<double> quilos = pesa(thread);
+            if (quilos)
+                caixa += textoDoPeso(*quilos);
+            else
+                thread.vERRO = mensagens::ERROR_0002;
+        }
     }
     limpaBuffersPortas();
     return caixa;
 }
 
-QString TCanalPerifericos::pesa(TThreadLeitura& thread) {
+// Only what the scale says while this box's window is open counts: the reader starts afresh and
+// the strings that came before are dropped. A string that gives no weight of its own counts for
+// nothing, and when the scale tells stable weights from moving ones only a stable one counts.
+std::optional<double> TCanalPerifericos::pesa(TThreadLeitura& thread) {
     thread.pesagemAtiva = true;
     thread.Sincronizar();
+    objBalanca = balancaConfigurada_;
+    thread.janela().troca().altera([](TTrocaDados::Estado& e) {
+        e.vRetornoComPortBalanca.clear();
+        e.vRetornossClientBalanca.clear();
+    });
     const auto fim = TTrocaDados::Relogio::now() + std::chrono::milliseconds(thread.vLimite);
     const bool rede = parametroPeriferico.balancaComunicacao == u"I";
-    QString peso;
-    while (!thread.Terminated() && TTrocaDados::Relogio::now() < fim) {
+    std::optional<double> quilos;
+    // A stop clears pesagemAtiva: what the scale says after it is not read.
+    while (thread.pesagemAtiva && !thread.Terminated() && TTrocaDados::Relogio::now() < fim) {
         // Each string the scale delivers is taken once; the wait ends on the next one, on a stop
         // request, or when the weighing window closes.
         QString recebido;
-        const TTrocaDados::Campo campo =
-            rede ? TTrocaDados::vRetornossClientBalanca : TTrocaDados::vRetornoComPortBalanca;
         if (!thread.aguardaTroca(
-                [&](TTrocaDados::Valores& v) {
-                    recebido = v[campo];
-                    v[campo].clear();
+                [&](TTrocaDados::Estado& e) {
+                    QString& campo = rede ? e.vRetornossClientBalanca : e.vRetornoComPortBalanca;
+                    recebido = std::exchange(campo, QString());
                     return !recebido.isEmpty();
                 },
                 fim))
             break;
-        QString stringBalanca;
-        if (rede) {
-            objBalanca.setUltimaLeituraBalanca(QDateTime::currentDateTime());
-            stringBalanca = objBalanca.geraStringLeitura(recebido);
-        } else {
-            stringBalanca = recebido.trimmed();
-        }
-        if (!stringBalanca.isEmpty()) peso = LeituraGenerica(stringBalanca);
+        for (const QString& stringBalanca : stringsDaBalanca(recebido, rede))
+            if (!LeituraGenerica(stringBalanca).isEmpty()) quilos = Peso_Gravar;
     }
     thread.pesagemAtiva = false;
-    return peso;
+    return quilos;
 }
 
+QStringList TCanalPerifericos::stringsDaBalanca(const QString& recebido, bool rede) {
+    if (!rede) {
+        const QString pacote = recebido.trimmed();
+        return pacote.isEmpty() ? QStringList() : QStringList{pacote};
+    }
+    // A network text may complete several frames at once.
+    objBalanca.setUltimaLeituraBalanca(QDateTime::currentDateTime());
+    QStringList quadros;
+    for (QString quadro = objBalanca.geraStringLeitura(recebido); !quadro.isEmpty();
+         quadro = objBalanca.geraStringLeitura(QString()))
+        quadros << quadro;
+    return quadros;
+}
+
+// The weight of one scale string as a number text in kg, or empty when the string does not
+// count for the box (see pesa).
 QString TCanalPerifericos::LeituraGenerica(const QString& stringBalanca) {
     Peso_Gravar = 0;
     try {
@@ -400,7 +511,8 @@ QString TCanalPerifericos::LeituraGenerica(const QString& stringBalanca) {
             QThread::msleep(static_cast<unsigned long>(parametroPeriferico.TempoEspera));
         objBalanca.processarString(stringBalanca);
         Peso_Gravar = objBalanca.Peso();
-        return QString::number(Peso_Gravar, 'f', 3).replace(u'.', formats::decimalSeparator());
+        if (!leituraConta()) return {};
+        return formats::numberText(Peso_Gravar);
     } catch (const std::exception& e) {
         const QString texto = QStringLiteral("Erro na Rotina de Pesagem Genérica. Erro:") +
                               QString::fromUtf8(e.what());
@@ -412,33 +524,32 @@ QString TCanalPerifericos::LeituraGenerica(const QString& stringBalanca) {
     }
 }
 
+bool TCanalPerifericos::leituraConta() const {
+    return objBalanca.PesoLido() && (!julgaEstabilidade(objBalanca) || objBalanca.PesoEstavel());
+}
+
+// Both ports start the next box clean. A scan the reader has already sent is the next box, not
+// noise: what the reader's port holds is handed to its packet splitter before the clearing.
 void TCanalPerifericos::limpaBuffersPortas() {
     for (QSerialPort* porta : {ComPortLeitor.data(), ComPortBalanca.data()}) {
         if (!porta) continue;
-        QMetaObject::invokeMethod(porta, [porta] {
-            if (porta->isOpen()) porta->clear(QSerialPort::AllDirections);
+        const bool leitor = porta == ComPortLeitor;
+        QMetaObject::invokeMethod(porta, [porta, leitor] {
+            if (!porta->isOpen()) return;
+            if (leitor) porta->waitForReadyRead(0);
+            porta->clear(QSerialPort::AllDirections);
         });
     }
 }
 
-QString TCanalPerifericos::aguardaMensagem(TThreadLeitura& thread, TTrocaDados::Campo campo) {
-    QString mensagem;
-    const bool chegou = thread.aguardaTroca([&](TTrocaDados::Valores& v) {
-        const QString& recebida = v[campo];
-        if (recebida.isEmpty() || recebida == v[TTrocaDados::vControleValor]) return false;
-        mensagem = recebida;
-        v[TTrocaDados::vControleValor] = recebida;
-        return true;
-    });
-    return chegou ? mensagem : QString();
-}
-
 QString TCanalPerifericos::leituraAplipack(TThreadLeitura& thread) {
-    const QString mensagem = aguardaMensagem(thread, TTrocaDados::vRetornossClientAutomatizacao);
-    if (mensagem.isEmpty()) return {};
-    if (mensagem.size() > kMaiorMensagem) {
-        thread.vERRO = mensagens::ERROR_0019 + QStringLiteral(": ") + mensagem.left(64);
-        return kCaixaInvalida;
+    const std::optional<TMensagemRecebida> recebida =
+        proximaMensagem(thread, TTrocaDados::FilaAplipack);
+    if (!recebida) return {};
+    const QString& mensagem = recebida->texto;
+    if (mensagem.size() > mensagens::TamanhoTextoRecebido) {
+        thread.vERRO = mensagens::ERROR_0019ComTexto(mensagem);
+        return mensagens::textoRecebido(mensagem);
     }
     if (mensagem.contains(QLatin1String("NO LEIDO"))) {
         thread.vERRO = mensagens::ERROR_0023;
@@ -449,16 +560,17 @@ QString TCanalPerifericos::leituraAplipack(TThreadLeitura& thread) {
     const QString codigo = mensagem.mid(2, 7);
     QString campoPeso = mensagem.mid(20, 5);
     campoPeso.replace(u'.', u',');
-    bool ok = false;
-    const double kg = formats::parseFloat(campoPeso, &ok);
-    if (!ok) throw std::runtime_error(("'" + campoPeso + "' não é um peso válido").toStdString());
-    const double gramas = kg * 1000.0;
+    bool pesoLido = false;
+    const double quilos = formats::parseFloat(campoPeso, &pesoLido);
     const QString produto = mensagem.mid(10, 6);
     const QString copiados = mensagem.mid(16, 3);
 
     QString numero;
     if (codigo.trimmed().isEmpty() || codigo == u"000000") {
         thread.vERRO = mensagens::ERROR_0001;
+    } else if (!pesoLido) {
+        // A weight field that is not a number: the message cannot be taken apart.
+        thread.vERRO = mensagens::ERROR_0019ComTexto(mensagem);
     } else {
         buscaPreEtiqueta(thread, QStringLiteral("where pe.id_alfa = :vIdAlfanumerico"),
                          QStringLiteral("vIdAlfanumerico"),
@@ -470,14 +582,18 @@ QString TCanalPerifericos::leituraAplipack(TThreadLeitura& thread) {
     const qlonglong codigoProduto = produto.toLongLong(&produtoOk);
     return CompletaZerosEsquerda(produtoOk ? QString::number(codigoProduto) : produto, 9) +
            CompletaZerosEsquerda(numero, 10) + QStringLiteral("R1") + copiados + u'%' +
-           textoDoPeso(gramas) + u'g';
+           textoDoPeso(quilos);
 }
 
 QString TCanalPerifericos::leituraTorfresma(TThreadLeitura& thread) {
-    const QString mensagem = aguardaMensagem(thread, TTrocaDados::vRetornossServerAutomatizacao);
-    if (mensagem.size() > kMaiorMensagem) {
-        thread.vERRO = mensagens::ERROR_0019 + QStringLiteral(": ") + mensagem.left(64);
-        return kCaixaInvalida;
+    const std::optional<TMensagemRecebida> recebida =
+        proximaMensagem(thread, TTrocaDados::FilaTorfresma);
+    if (!recebida) return {};
+    origemAtual_ = recebida->origem;
+    const QString& mensagem = recebida->texto;
+    if (mensagem.size() > mensagens::TamanhoTextoRecebido) {
+        thread.vERRO = mensagens::ERROR_0019ComTexto(mensagem);
+        return mensagens::textoRecebido(mensagem);
     }
     return mensagem;
 }

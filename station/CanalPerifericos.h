@@ -2,8 +2,8 @@
 // The channels through which boxes reach the reading thread on lines without a PLC: a serial
 // bar-code reader with a serial or network scale, the "Aplipack" conveyor's server (the station
 // is its client) and the "Torfresma" conveyor (the station is its server). The devices live on
-// the user-interface thread, whose handlers leave what arrives in the window's hand-off fields;
-// the reading step waits on those fields.
+// the user-interface thread, whose handlers queue what arrives in the window's hand-off; the
+// reading step takes it from there, box by box.
 
 #include "peripherals/ParametrizacaoPeriferico.h"
 #include "peripherals/U_RotinaBalanca.h"
@@ -11,8 +11,12 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
 #include <vector>
 
 class QSerialPort;
@@ -25,18 +29,16 @@ class PacketSplitter;
 
 class TCanalPerifericos : public TCanalLeitura {
 public:
-    // A conveyor message longer than this is never a valid box: it is refused as the box's error.
-    static constexpr qsizetype kMaiorMensagem = 4096;
-
     ~TCanalPerifericos() override;
 
     void VerificarPerifericos(TThreadLeitura& thread) override;
     QString LeituraEsteira(TThreadLeitura& thread) override;
     void FechaDispositivos(TThreadLeitura& thread) override;
 
-    // Sends a reply to the "Torfresma" conveyor (its first connected client), as Windows-1252
-    // text; any thread.
-    void EnviaRespostaEsteira(const QString& resposta);
+    // Sends a reply to the "Torfresma" conveyor on the connection the box in hand came from, as
+    // Windows-1252 text; a box whose connection has gone gets none (the monitor says so).
+    // Reading thread.
+    void EnviaRespostaEsteira(TThreadLeitura& thread, const QString& resposta);
 
     // The text with "0" characters put in front up to the length; a longer text as it came.
     static QString CompletaZerosEsquerda(const QString& texto, int tamanho);
@@ -65,13 +67,24 @@ private:
     QString leituraSerial(TThreadLeitura& thread);
     QString leituraAplipack(TThreadLeitura& thread);
     QString leituraTorfresma(TThreadLeitura& thread);
-    // Waits for a conveyor message other than the last one taken; empty when stopped.
-    QString aguardaMensagem(TThreadLeitura& thread, TTrocaDados::Campo campo);
+    // Waits for the next message of a channel's queue, recording the refused boxes that wait
+    // meanwhile; none when the thread is told to end. A conveyor message equal to the last one
+    // taken is not a new box: it gets the replies the first one got.
+    std::optional<TMensagemRecebida> proximaMensagem(TThreadLeitura& thread,
+                                                     TTrocaDados::Fila fila);
+    void registraRecusas(TThreadLeitura& thread, const std::deque<TMensagemRecusada>& recusas,
+                         std::size_t naoGuardadas);
+    void gravaLogRecusa(TThreadLeitura& thread, const TMensagemRecusada& recusa);
+    void respondeRepetida(TThreadLeitura& thread, const TMensagemRecebida& mensagem,
+                          const QStringList& respostas);
     void buscaPreEtiqueta(TThreadLeitura& thread, const QString& condicao, const QString& parametro,
                           const Value& valor, QString* numero);
     void buscaLinha(TThreadLeitura& thread, bool defineLimite);
-    QString pesa(TThreadLeitura& thread);
+    // Weighs the box in hand: the kg of the last reading of the weighing window that counts.
+    std::optional<double> pesa(TThreadLeitura& thread);
+    QStringList stringsDaBalanca(const QString& recebido, bool rede);
     QString LeituraGenerica(const QString& stringBalanca);
+    bool leituraConta() const;
     void limpaBuffersPortas();
 
     QPointer<QSerialPort> ComPortLeitor, ComPortBalanca;
@@ -82,10 +95,16 @@ private:
     bool listaCriada_ = false;
 
     TBalanca objBalanca;
+    // The scale reader as the set-up configured it; every weighing window starts from it.
+    TBalanca balancaConfigurada_;
     TParametrizacaoPeriferico parametroPeriferico;
     bool parametrizado = false;
     bool vHabilitado_UE = false;
     double Peso_Gravar = 0;
+    // The line chosen in the window (0 for all lines); refused boxes are logged on it.
+    double linhaSelecionada_ = 0;
+    // The conveyor connection of the box in hand (reading thread).
+    std::shared_ptr<TConexaoEsteira> origemAtual_;
 };
 
 }  // namespace orvex

@@ -8,6 +8,14 @@ QString codigoDaMensagem(const QString& mensagem) {
     return mensagem.section(u':', 0, 0);
 }
 
+QString textoRecebido(const QString& recebido) {
+    return recebido.left(TamanhoTextoRecebido);
+}
+
+QString ERROR_0019ComTexto(const QString& recebido) {
+    return ERROR_0019 + QStringLiteral(": ") + textoRecebido(recebido);
+}
+
 int numeroDoErro(const QString& mensagem) {
     const QString texto = trimControl(mensagem);
     if (!texto.contains(QStringLiteral("ERROR"))) return 0;

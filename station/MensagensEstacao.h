@@ -69,6 +69,21 @@ inline const std::array<QString, 31> Todas = {
     ERROR_0017, ERROR_0018, ERROR_0019, ERROR_0020, ERROR_0021, ERROR_0022, ERROR_0023, ERROR_9992,
     ERROR_9993, ERROR_9994, ERROR_9995, ERROR_9996, ERROR_9997, ERROR_9998, ERROR_9999};
 
+// A box the station did not take (its channel's queue was full, or the station stopped before
+// taking it): the log row it leaves and the reply a conveyor gets after "400: ".
+inline const QString RecusaFilaCheia =
+    ERROR_9999 + QStringLiteral(": fila de caixas cheia, caixa não processada");
+inline const QString RecusaEstacaoParada =
+    ERROR_9999 + QStringLiteral(": estação parada, caixa não processada");
+
+// The most of a received text a log row keeps: its string_plc column holds 200 characters (and
+// an error message that quotes the text stays well within mensagem_erro's 1000).
+inline constexpr qsizetype TamanhoTextoRecebido = 200;
+QString textoRecebido(const QString& recebido);
+// ERROR_0019 followed by ": " and the received text, bounded: a box data string, reader text or
+// conveyor message that cannot be taken apart.
+QString ERROR_0019ComTexto(const QString& recebido);
+
 // "ERROR_0005" of "ERROR_0005: Código com ...".
 QString codigoDaMensagem(const QString& mensagem);
 

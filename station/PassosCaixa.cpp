@@ -6,6 +6,9 @@
 #include "station/ConsultasProcessamento.h"
 #include "station/MensagensCaixa.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <cmath>
 
 namespace orvex {
@@ -43,6 +46,25 @@ QDate diaDaCaixa(const TCaixa& caixa, QDate diaServidor) {
     return dia.isValid() ? dia : diaServidor;
 }
 
+namespace {
+
+bool digitosOuBranco(const QString& campo) {
+    const QString t = campo.trimmed();
+    return std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+}  // namespace
+
+bool StringCaixaBemFormada(const QString& s) {
+    if (s.size() > mensagens_caixa::TamanhoTextoRecebido) return false;
+    QString peso = text::copyText(s, 26, static_cast<int>(s.size()));
+    text::removeFirst(peso, u'g');
+    static const QRegularExpression pesoEmGramas(QStringLiteral("^-?[0-9]+([.,][0-9]+)?$"));
+    return digitosOuBranco(text::copyText(s, 1, 9)) && digitosOuBranco(text::copyText(s, 10, 10)) &&
+           digitosOuBranco(text::copyText(s, 23, 2)) &&
+           pesoEmGramas.match(peso.trimmed()).hasMatch();
+}
+
 }  // namespace caixa
 
 namespace {
@@ -57,7 +79,7 @@ QString horaMinuto(const Value& valor) {
     return ok ? dt.toString(QStringLiteral("HH:mm")) : texto;
 }
 
-// A number of the data string: digits, read strictly (a malformed number ends the run).
+// A number of the data string, which StringCaixaBemFormada has checked.
 qlonglong numeroDaString(const QString& texto) {
     bool ok = false;
     const qlonglong n = texto.trimmed().toLongLong(&ok);
@@ -94,6 +116,12 @@ void TPassosCaixa::LeStringCaixa() {
     text::removeFirst(caixa_.FPeso, u'g');
     if (!semErro()) {
         caixa_.FCodigoProduto = codigo;
+        return;
+    }
+    // A string that cannot be taken apart is the box's error, whatever channel it came from.
+    if (!caixa::StringCaixaBemFormada(s)) {
+        caixa_.FCodigoProduto = codigo;
+        falha(m::ERROR_0019ComTexto(s));
         return;
     }
     caixa_.FCodigoProduto = codigo.isEmpty() ? QString() : QString::number(numeroDaString(codigo));
@@ -152,7 +180,10 @@ void TPassosCaixa::LePeso() {
     if (!semErro()) return;
     bool ok = false;
     const double gramas = formats::parseFloat(caixa_.FPeso, &ok);
-    if (!ok) throw ConversionError(("'" + caixa_.FPeso + "' is not a valid weight").toStdString());
+    if (!ok) {
+        falha(m::ERROR_0019ComTexto(caixa_.FRetorno));
+        return;
+    }
     caixa_.Peso_Gravar = gramas / 1000.0;
     if (!(caixa_.Peso_Gravar > 0)) falha(m::ERROR_0002);
 }

@@ -66,6 +66,10 @@ private:
 
 // Helpers shared by the steps and the lot separation.
 namespace caixa {
+// Whether a box data string can be taken apart: at most 200 characters; product code (1-9),
+// pre-label number (10-19) and pieces (23-24) digits or blank; from position 26 a weight in
+// grams (digits, an optional sign and decimal mark) before its "g".
+bool StringCaixaBemFormada(const QString& FRetorno);
 // The pre-label number of the box as a number; Null when it is not one.
 Value numeroPreEtiqueta(const QString& FNumeroCaixa);
 // An order id that the order searches give as text with leading zeros (" 000000501").

@@ -129,7 +129,7 @@ double TProcessamentoCaixa::GravaLog(const QString& mensagem, const Value& preEt
     p[s("id_pre_etiqueta")] = preEtiqueta;
     p[s("id_lote_entrada")] = loteEntrada;
     p[s("data_producao")] = caixa_.data_producao.isVoid() ? Value::null() : caixa_.data_producao;
-    p[s("string_plc")] = caixa_.FRetorno;
+    p[s("string_plc")] = m::textoRecebido(caixa_.FRetorno);
     p[s("mensagem_erro")] = mensagem;
     p[s("id_tabela_pcp")] =
         caixa_.numero_op.isEmpty() ? Value::null() : Value(caixa_.numero_op.toDouble());

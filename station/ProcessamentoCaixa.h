@@ -101,7 +101,7 @@ public:
     // Prints the error pre-label of a failed box: number of labels, the log row's id as text and
     // the label language.
     std::function<void(int quantidade, const QString& idLog, double idioma)> ImpressaoErro;
-    // Sends a text (8-bit) to the first client of a "Torfresma" conveyor.
+    // Sends a text (8-bit) to the "Torfresma" conveyor, on the connection the box came from.
     std::function<void(const QString& texto)> RespostaTorfresma;
     // Queued to the user-interface thread: waiting status, grid refresh, print acknowledgement.
     std::function<void()> Aguardando;

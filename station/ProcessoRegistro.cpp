@@ -55,9 +55,10 @@ void TProcessoRegistro::ligaAoThread(TThreadLeitura& thread) {
     TThreadLeitura* t = &thread;
     processamento_->Aguardando = [t] { t->Aguardando(); };
     processamento_->ExecutaBotaoAtualizar = [t] { t->ExecutaBotaoAtualizar(); };
+    // The reply goes to the connection the box in hand came from.
     processamento_->RespostaTorfresma = [t](const QString& texto) {
         if (auto* canal = dynamic_cast<TCanalPerifericos*>(&t->canal()))
-            canal->EnviaRespostaEsteira(texto);
+            canal->EnviaRespostaEsteira(*t, texto);
     };
     ligaEtiquetas(thread);
 }

@@ -1,30 +1,130 @@
 #include "station/TrocaDados.h"
 
+#include "common/TextRules.h"
+#include "station/MensagensEstacao.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTcpSocket>
+
 namespace orvex {
 
-QString TTrocaDados::le(Campo campo) const {
-    std::lock_guard lock(mutex_);
-    return valores_[campo];
+namespace {
+
+std::atomic<std::uint64_t> proximaConexao{1};
+
+}  // namespace
+
+TConexaoEsteira::TConexaoEsteira(QTcpSocket* socket)
+    : id_(proximaConexao.fetch_add(1)), socket_(socket) {}
+
+std::shared_ptr<TConexaoEsteira> TConexaoEsteira::acompanha(QTcpSocket* socket) {
+    std::shared_ptr<TConexaoEsteira> conexao(new TConexaoEsteira(socket));
+    const std::weak_ptr<TConexaoEsteira> fraca = conexao;
+    const auto encerra = [fraca] {
+        if (const auto c = fraca.lock()) c->aberta_.store(false);
+    };
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, encerra);
+    QObject::connect(socket, &QObject::destroyed, encerra);
+    if (socket->state() != QAbstractSocket::ConnectedState) conexao->aberta_.store(false);
+    return conexao;
 }
 
-void TTrocaDados::grava(Campo campo, const QString& texto) {
+bool TConexaoEsteira::envia(const QString& texto) const {
+    if (!aberta()) return false;
+    const QByteArray bytes = toWindows1252(texto);
+    // Posted through the application object, which outlives every socket: the socket itself may
+    // be gone by the time the write runs.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [socket = socket_, bytes] {
+        if (socket && socket->state() == QAbstractSocket::ConnectedState) socket->write(bytes);
+    });
+    return true;
+}
+
+TTrocaDados::TTrocaDados() = default;
+
+bool TTrocaDados::enfileira(Fila fila, TMensagemRecebida mensagem) {
     {
         std::lock_guard lock(mutex_);
-        valores_[campo] = texto;
+        auto& filaMensagens = estado_.filas[fila];
+        if (filaMensagens.size() >= capacidade_) {
+            guardaRecusa(estado_, {fila, std::move(mensagem), mensagens::RecusaFilaCheia});
+            return false;
+        }
+        filaMensagens.push_back(std::move(mensagem));
+    }
+    mudou_.notify_all();
+    return true;
+}
+
+std::vector<TMensagemRecusada> TTrocaDados::recusaPendentes(const QString& motivo) {
+    std::vector<TMensagemRecusada> recusadas;
+    {
+        std::lock_guard lock(mutex_);
+        for (int fila = 0; fila < QuantidadeFilas; ++fila) {
+            for (TMensagemRecebida& m : estado_.filas[fila]) {
+                recusadas.push_back({fila, std::move(m), motivo});
+                guardaRecusa(estado_, recusadas.back());
+            }
+            estado_.filas[fila].clear();
+        }
+    }
+    mudou_.notify_all();
+    return recusadas;
+}
+
+void TTrocaDados::guardaRecusa(Estado& estado, TMensagemRecusada recusa) {
+    if (estado.recusadas.size() >= kRecusasGuardadas)
+        ++estado.recusasNaoGuardadas;
+    else
+        estado.recusadas.push_back(std::move(recusa));
+}
+
+void TTrocaDados::gravaBalancaSerial(const QString& pacote) {
+    altera([&pacote](Estado& e) { e.vRetornoComPortBalanca = pacote; });
+}
+
+void TTrocaDados::acrescentaBalancaRede(const QString& texto) {
+    altera([&texto](Estado& e) {
+        e.vRetornossClientBalanca += texto;
+        if (e.vRetornossClientBalanca.size() > kTextoBalancaRede)
+            e.vRetornossClientBalanca = e.vRetornossClientBalanca.right(kTextoBalancaRede);
+    });
+}
+
+void TTrocaDados::setCapacidade(std::size_t capacidade) {
+    std::lock_guard lock(mutex_);
+    capacidade_ = std::max<std::size_t>(1, capacidade);
+}
+
+std::size_t TTrocaDados::capacidade() const {
+    std::lock_guard lock(mutex_);
+    return capacidade_;
+}
+
+std::size_t TTrocaDados::quantidade(Fila fila) const {
+    std::lock_guard lock(mutex_);
+    return estado_.filas[fila].size();
+}
+
+void TTrocaDados::altera(const std::function<void(Estado&)>& f) {
+    {
+        std::lock_guard lock(mutex_);
+        f(estado_);
     }
     mudou_.notify_all();
 }
 
-bool TTrocaDados::aguarda(const std::function<bool(Valores&)>& pronto,
+bool TTrocaDados::aguarda(const std::function<bool(Estado&)>& pronto,
                           const std::atomic<bool>& parar, Relogio::time_point limite) {
     std::unique_lock lock(mutex_);
     for (;;) {
         if (parar.load()) return false;
-        if (pronto(valores_)) return true;
+        if (pronto(estado_)) return true;
         if (limite == Relogio::time_point::max()) {
             mudou_.wait(lock);
         } else if (mudou_.wait_until(lock, limite) == std::cv_status::timeout) {
-            return !parar.load() && pronto(valores_);
+            return !parar.load() && pronto(estado_);
         }
     }
 }

@@ -1,50 +1,126 @@
 #pragma once
-// The window's hand-off fields: the texts that the devices' handlers receive on the user-interface
-// thread and that the reading thread takes. One lock guards them, held only while a text is
-// copied; every write wakes the threads that wait for data, and so does a stop request.
+// The window's hand-off between the devices' handlers (user-interface thread) and the reading
+// thread. Boxes wait in one bounded queue per channel, in arrival order: the bar-code reader's
+// scans, the "Aplipack" server's messages and the "Torfresma" conveyor's messages, each with the
+// connection it came from. A box that finds its queue full is refused, never dropped silently:
+// the refusal waits here until the reading thread records it. The scale's strings are not boxes:
+// the serial scale's last packet and the network scale's running text are kept for the weighing
+// window that is open. One lock guards everything, held only while entries are copied; every
+// change wakes the threads that wait for data, and so does a stop request.
 
+#include <QByteArray>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
+
+class QTcpSocket;
 
 namespace orvex {
 
+// A conveyor's connection as the reading thread sees it. The socket lives on the user-interface
+// thread; other threads only ask whether it is still open and post writes to it.
+class TConexaoEsteira {
+public:
+    // User-interface thread: follows the socket until it disconnects or is destroyed.
+    static std::shared_ptr<TConexaoEsteira> acompanha(QTcpSocket* socket);
+
+    // A number of its own, for the monitor and tests.
+    std::uint64_t id() const { return id_; }
+    bool aberta() const { return aberta_.load(); }
+    // Sends a text as Windows-1252 bytes, from any thread (the write runs on the socket's
+    // thread); false when the connection has already gone.
+    bool envia(const QString& texto) const;
+
+private:
+    explicit TConexaoEsteira(QTcpSocket* socket);
+
+    std::uint64_t id_;
+    QPointer<QTcpSocket> socket_;
+    std::atomic<bool> aberta_{true};
+};
+
+// One message of a channel: its text and, for a conveyor that connects to the station, the
+// connection it came from (the box's reply goes there).
+struct TMensagemRecebida {
+    QString texto;
+    std::shared_ptr<TConexaoEsteira> origem;
+};
+
+// A box the station did not take: its message, its channel and why.
+struct TMensagemRecusada {
+    int fila = 0;
+    TMensagemRecebida mensagem;
+    QString motivo;
+};
+
 class TTrocaDados {
 public:
-    enum Campo {
-        vRetornoComPortLeitor,
-        vRetornoComPortBalanca,
-        vRetornossClientBalanca,
-        vRetornossClientAutomatizacao,
-        vRetornossServerAutomatizacao,
-        vControleValor,
-        QuantidadeCampos
+    enum Fila { FilaLeitor, FilaAplipack, FilaTorfresma, QuantidadeFilas };
+    // Boxes a channel may hold while the reading thread is busy with another.
+    static constexpr std::size_t kCapacidadePadrao = 32;
+    // Refusals kept until the reading thread records them; beyond that only counted.
+    static constexpr std::size_t kRecusasGuardadas = 100;
+    // The most of the network scale's text kept between two takes.
+    static constexpr qsizetype kTextoBalancaRede = 4096;
+
+    // What the lock guards.
+    struct Estado {
+        std::array<std::deque<TMensagemRecebida>, QuantidadeFilas> filas;
+        QString vRetornoComPortBalanca;   // the serial scale's last packet, trimmed
+        QString vRetornossClientBalanca;  // network scale text not yet taken
+        QString vControleValor;           // the last conveyor message taken
+        QStringList respostasControle;    // the replies that message got
+        std::deque<TMensagemRecusada> recusadas;
+        std::size_t recusasNaoGuardadas = 0;
     };
-    using Valores = std::array<QString, QuantidadeCampos>;
     using Relogio = std::chrono::steady_clock;
 
-    QString le(Campo campo) const;
-    void grava(Campo campo, const QString& texto);
-    void limpa(Campo campo) { grava(campo, QString()); }
+    TTrocaDados();
 
-    // Waits until `pronto` holds for the fields, `parar` is set or `limite` has passed; returns
-    // whether `pronto` held. `pronto` runs under the lock and may change the fields (to take a
-    // text and mark it as consumed in one step).
-    bool aguarda(const std::function<bool(Valores&)>& pronto, const std::atomic<bool>& parar,
+    // Appends a message to its channel's queue; false when the queue is full (the message is
+    // then kept as refused, with the motive mensagens::RecusaFilaCheia).
+    bool enfileira(Fila fila, TMensagemRecebida mensagem);
+    // Takes every queued message out as refused with the motive given (the station stops).
+    std::vector<TMensagemRecusada> recusaPendentes(const QString& motivo);
+
+    void gravaBalancaSerial(const QString& pacote);
+    // The network scale's texts are appended: a frame may come in several pieces.
+    void acrescentaBalancaRede(const QString& texto);
+
+    void setCapacidade(std::size_t capacidade);
+    std::size_t capacidade() const;
+    std::size_t quantidade(Fila fila) const;
+
+    // Runs `f` on the state under the lock.
+    void altera(const std::function<void(Estado&)>& f);
+
+    // Waits until `pronto` holds for the state, `parar` is set or `limite` has passed; returns
+    // whether `pronto` held. `pronto` runs under the lock and may change the state (to take a
+    // message and mark it as consumed in one step).
+    bool aguarda(const std::function<bool(Estado&)>& pronto, const std::atomic<bool>& parar,
                  Relogio::time_point limite = Relogio::time_point::max());
 
     // Wakes every waiter so that it looks at its stop flag again.
     void acordaTodos();
 
 private:
+    void guardaRecusa(Estado& estado, TMensagemRecusada recusa);
+
     mutable std::mutex mutex_;
     std::condition_variable mudou_;
-    Valores valores_;
+    Estado estado_;
+    std::size_t capacidade_ = kCapacidadePadrao;
 };
 
 }  // namespace orvex

@@ -4,16 +4,18 @@
 #include "common/Formats.h"
 #include "common/Headless.h"
 #include "common/LibraryGlobals.h"
+#include "common/TextRules.h"
 #include "database/DatabaseUtilities.h"
 #include "dialogs/U_Preview.h"
+#include "station/MensagensCaixa.h"
 #include "station/ModeloProducao.h"
 #include "station/TabelaErros.h"
-#include "common/TextRules.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDebug>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -83,7 +85,6 @@ QLabel* rotulo(QWidget* parent, const QString& nome, const QString& texto, const
     label->setFont(fonte);
     return label;
 }
-
 
 }  // namespace
 
@@ -589,6 +590,7 @@ void TF_ProducaoAutomatizada::ExecutarDepoisThread(TThreadLeitura* thread) {
         if (vErroThread && !reinicia) ControlaAutomacao(0);
         esqueceThreadAtual();
     }
+    if (atual || fechando_) recusaCaixasPendentes();
     liberaThread(thread);
     if (fechando_) {
         if (threads_.empty()) close();
@@ -617,6 +619,17 @@ void TF_ProducaoAutomatizada::ReiniciaAposFalha() {
 
 bool TF_ProducaoAutomatizada::reinicioAgendado() const {
     return reinicio_->isActive();
+}
+
+// Boxes still queued when the station stops are not kept for a later start, when a scan would
+// be weighed with whatever lies on the scale then: they are refused. A conveyor still connected
+// is told so; the next run records each one as a log row.
+void TF_ProducaoAutomatizada::recusaCaixasPendentes() {
+    for (const TMensagemRecusada& r : troca_.recusaPendentes(mensagens::RecusaEstacaoParada)) {
+        if (r.mensagem.origem)
+            r.mensagem.origem->envia(mensagens_caixa::PrefixoRespostaTorfresmaErro + r.motivo);
+        qWarning().noquote() << r.motivo + QStringLiteral(": ") + r.mensagem.texto;
+    }
 }
 
 void TF_ProducaoAutomatizada::liberaThread(TThreadLeitura* thread) {
@@ -712,23 +725,29 @@ bool TF_ProducaoAutomatizada::PortIsOpen(int port, const QString& address) {
 // ---- device data ----
 
 void TF_ProducaoAutomatizada::DataPacketLeitorPacket(const QString& pacote) {
-    troca_.grava(TTrocaDados::vRetornoComPortLeitor, trimControl(pacote));
+    const QString leitura = trimControl(pacote);
+    if (!leitura.isEmpty()) troca_.enfileira(TTrocaDados::FilaLeitor, {leitura, nullptr});
 }
 
 void TF_ProducaoAutomatizada::DataPacketBalancaPacket(const QString& pacote) {
-    troca_.grava(TTrocaDados::vRetornoComPortBalanca, trimControl(pacote));
+    troca_.gravaBalancaSerial(trimControl(pacote));
 }
 
 void TF_ProducaoAutomatizada::ssClientBalancaRead(const QByteArray& dados) {
-    troca_.grava(TTrocaDados::vRetornossClientBalanca, fromWindows1252(dados));
+    troca_.acrescentaBalancaRede(fromWindows1252(dados));
 }
 
-void TF_ProducaoAutomatizada::ssClientAutomatizacaoRead(const QByteArray& dados) {
-    troca_.grava(TTrocaDados::vRetornossClientAutomatizacao, trimControl(fromWindows1252(dados)));
+void TF_ProducaoAutomatizada::ssClientAutomatizacaoRead(const QByteArray& mensagem) {
+    const QString texto = trimControl(fromWindows1252(mensagem));
+    if (!texto.isEmpty()) troca_.enfileira(TTrocaDados::FilaAplipack, {texto, nullptr});
 }
 
-void TF_ProducaoAutomatizada::ssServerAutomatizacaoClientRead(const QByteArray& dados) {
-    troca_.grava(TTrocaDados::vRetornossServerAutomatizacao, fromWindows1252(dados));
+void TF_ProducaoAutomatizada::ssServerAutomatizacaoClientRead(
+    const QByteArray& mensagem, std::shared_ptr<TConexaoEsteira> origem) {
+    if (mensagem.isEmpty()) return;
+    if (!troca_.enfileira(TTrocaDados::FilaTorfresma, {fromWindows1252(mensagem), origem}) &&
+        origem)
+        origem->envia(mensagens_caixa::PrefixoRespostaTorfresmaErro + mensagens::RecusaFilaCheia);
 }
 
 }  // namespace orvex

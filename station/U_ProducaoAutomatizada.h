@@ -69,12 +69,15 @@ public:
     void Q_EmpresaAfterScroll();
     static bool PortIsOpen(int port, const QString& address);
 
-    // Handlers of the devices' data (connected by the reading thread's channel).
+    // Handlers of the devices' data (connected by the reading thread's channel): a reader's
+    // packet, a conveyor's message (already cut from its stream) and the scale's texts. A box
+    // that finds its queue full is refused; a "Torfresma" conveyor is told so at once.
     void DataPacketLeitorPacket(const QString& pacote);
     void DataPacketBalancaPacket(const QString& pacote);
     void ssClientBalancaRead(const QByteArray& dados);
-    void ssClientAutomatizacaoRead(const QByteArray& dados);
-    void ssServerAutomatizacaoClientRead(const QByteArray& dados);
+    void ssClientAutomatizacaoRead(const QByteArray& mensagem);
+    void ssServerAutomatizacaoClientRead(const QByteArray& mensagem,
+                                         std::shared_ptr<TConexaoEsteira> origem = {});
 
     // What the reading thread reads.
     TTrocaDados& troca() { return troca_; }
@@ -156,6 +159,7 @@ private:
     void ExecutarDepoisThread(TThreadLeitura* thread);
     void agendaReinicio();
     void ReiniciaAposFalha();
+    void recusaCaixasPendentes();
     void liberaThread(TThreadLeitura* thread);
     void esqueceThreadAtual();
     bool permiteFechar(bool pedidoDoOperador);

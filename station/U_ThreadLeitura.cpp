@@ -49,7 +49,7 @@ void TCanalLeitura::DesconectaOPC(TThreadLeitura&) {}
 void TCanalLeitura::EscreveItemOPC(int, const QString&) {}
 
 QString TCanalSemDispositivo::LeituraEsteira(TThreadLeitura& thread) {
-    thread.aguardaTroca([](TTrocaDados::Valores&) { return false; });
+    thread.aguardaTroca([](TTrocaDados::Estado&) { return false; });
     return {};
 }
 
@@ -92,8 +92,9 @@ void TThreadLeitura::SolicitaTermino() {
 }
 
 void TThreadLeitura::LimpaVariaveis() {
-    janela_.troca().limpa(TTrocaDados::vRetornoComPortLeitor);
-    janela_.troca().limpa(TTrocaDados::vRetornoComPortBalanca);
+    // The scale's last packet belongs to the box that was weighed. Scans waiting in the reader's
+    // queue are the next boxes: they stay.
+    janela_.troca().gravaBalancaSerial(QString());
     for (QString* campo : {&vERRO, &FCodigoProduto, &FNumeroCaixa, &FTemperatura, &FTipoLinha,
                            &FPecas, &FPeso, &FPesoUN, &FSequencialProduto, &FRetorno, &numero_op})
         campo->clear();
@@ -127,7 +128,7 @@ void TThreadLeitura::FechaDispositivos() {
     canal_->FechaDispositivos(*this);
 }
 
-bool TThreadLeitura::aguardaTroca(const std::function<bool(TTrocaDados::Valores&)>& pronto,
+bool TThreadLeitura::aguardaTroca(const std::function<bool(TTrocaDados::Estado&)>& pronto,
                                   TTrocaDados::Relogio::time_point limite) {
     return janela_.troca().aguarda(pronto, terminado_, limite);
 }

@@ -101,10 +101,10 @@ public:
     void ExecutaBotaoAtualizar();
     void MostraStatus(const QString& texto);
 
-    // Waits on the window's hand-off fields until `pronto` holds, the run is asked to end, or
-    // `limite` passes; returns whether `pronto` held.
+    // Waits on the window's hand-off until `pronto` holds, the run is asked to end, or `limite`
+    // passes; returns whether `pronto` held.
     bool aguardaTroca(
-        const std::function<bool(TTrocaDados::Valores&)>& pronto,
+        const std::function<bool(TTrocaDados::Estado&)>& pronto,
         TTrocaDados::Relogio::time_point limite = TTrocaDados::Relogio::time_point::max());
 
     // Writes one row of the production log with the box's current state and `mensagem`.

@@ -2,12 +2,15 @@
 // and scale, loopback TCP for the "Aplipack" server and the "Torfresma" client. The station runs
 // its real window, thread and channel; a recording step stands in for the registration.
 
+#include "tests/canais/CanaisSuporte.h"
 #include "tests/support/TestDatabase.h"
 
+#include "common/Formats.h"
 #include "common/Headless.h"
 #include "database/DatabaseUtilities.h"
 #include "peripherals/PseudoTerminal.h"
 #include "station/CanalPerifericos.h"
+#include "station/MensagensCaixa.h"
 #include "station/MensagensEstacao.h"
 #include "station/U_ProducaoAutomatizada.h"
 
@@ -22,32 +25,29 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
 
 using namespace orvex;
+using orvex::test::aguardaAte;
+using orvex::test::EsteiraTorfresma;
+using orvex::test::portaLivre;
 
 namespace {
-
-// Runs the event loop until the condition holds or the limit passes.
-bool aguardaAte(const std::function<bool()>& condicao, int limiteMs = 10000) {
-    QElapsedTimer relogio;
-    relogio.start();
-    while (!condicao()) {
-        if (relogio.elapsed() > limiteMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 struct Caixa {
     QString FRetorno;
     QString vERRO;
 };
 
-// What the thread handed on, box by box.
+// What the thread handed on, box by box, and a gate that holds each registration while closed.
 struct Recebidas {
     std::mutex mutex;
+    std::condition_variable mudou;
     std::vector<Caixa> caixas;
+    bool portaAberta = true;
+    bool registrando = false;
+
     std::size_t quantidade() {
         std::lock_guard l(mutex);
         return caixas.size();
@@ -56,34 +56,56 @@ struct Recebidas {
         std::lock_guard l(mutex);
         return caixas.at(i);
     }
+    void abrePorta(bool aberta) {
+        {
+            std::lock_guard l(mutex);
+            portaAberta = aberta;
+        }
+        mudou.notify_all();
+    }
+    bool emRegistro() {
+        std::lock_guard l(mutex);
+        return registrando;
+    }
+    void aguardaPorta() {
+        std::unique_lock l(mutex);
+        registrando = true;
+        mudou.wait(l, [this] { return portaAberta; });
+        registrando = false;
+    }
 };
 
+// Records each box the thread hands on and answers a "Torfresma" conveyor as the registration
+// does ("200: Transação OK" or "400: " and the reading step's error).
 class Gravador : public TProcessoCaixa {
 public:
     explicit Gravador(std::shared_ptr<Recebidas> r) : r_(std::move(r)) {}
-    void RegistraProducao(TThreadLeitura& t) override { grava(t); }
+    void RegistraProducao(TThreadLeitura& t) override {
+        r_->aguardaPorta();
+        grava(t);
+    }
     void ReportaErroCaixa(TThreadLeitura& t) override {
         if (t.FRetorno.isEmpty()) grava(t);
     }
 
 private:
     void grava(TThreadLeitura& t) {
-        std::lock_guard l(r_->mutex);
-        r_->caixas.push_back({t.FRetorno, t.vERRO});
+        {
+            std::lock_guard l(r_->mutex);
+            r_->caixas.push_back({t.FRetorno, t.vERRO});
+        }
+        if (auto* canal = dynamic_cast<TCanalPerifericos*>(&t.canal()))
+            canal->EnviaRespostaEsteira(t, t.vERRO.isEmpty() ? mensagens_caixa::RespostaTorfresmaOk
+                                                             : QStringLiteral("400: ") + t.vERRO);
     }
     std::shared_ptr<Recebidas> r_;
 };
-
-quint16 portaLivre() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
 
 class Canais : public ::testing::Test {
 protected:
     Canais() { setHeadless(true); }
     ~Canais() override {
+        recebidas->abrePorta(true);
         if (janela) {
             if (janela->emExecucao()) para();
             delete janela;
@@ -113,7 +135,8 @@ protected:
         QElapsedTimer relogio;
         relogio.start();
         bool acabou = false;
-        QObject::connect(janela, &TF_ProducaoAutomatizada::execucoesEncerradas,
+        QObject contexto;  // the connection ends with this call
+        QObject::connect(janela, &TF_ProducaoAutomatizada::execucoesEncerradas, &contexto,
                          [&] { acabou = true; });
         janela->btnInicioClick();
         EXPECT_TRUE(aguardaAte([&] { return acabou || janela->threadsVivas() == 0; }));
@@ -145,37 +168,39 @@ protected:
             "update orvex_pcp.parametro_balanca_item set porta = :balanca;"
             "update orvex_pcp.linha_producao set timeout_pesagem = 800 where id_linha_producao = 1",
             p);
-        // The scale talks continuously, as indicators do.
+        // The scale talks continuously, as indicators do, going round its frames.
         QObject::connect(&relogioBalanca, &QTimer::timeout, [this] {
-            if (!pesoGramas.isEmpty())
-                balanca.send(
-                    "\x02"
-                    "E" +
-                    pesoGramas + "\x03");
+            if (quadros.isEmpty()) return;
+            balanca.send(quadros.at(proximoQuadro++ % quadros.size()));
         });
         relogioBalanca.start(40);
     }
 
-    // Scans a pre-label and returns the box the thread made of it. A packet that arrives while
-    // the thread is starting its turn is dropped by design (each turn clears the reader's field),
-    // so the scan is repeated, as an operator would, until the thread takes it.
+    // A stable weight in the demo scale's frame: STX, "E", six digits of grams, ETX.
+    static QByteArray estavel(const QByteArray& gramas) {
+        return "\x02"
+               "E" +
+               gramas + "\x03";
+    }
+    void balancaMostra(const QList<QByteArray>& novos) {
+        quadros = novos;
+        proximoQuadro = 0;
+    }
+
+    // Scans a pre-label and returns the box the thread made of it.
     Caixa leitura(const QByteArray& texto) {
-        for (int tentativa = 0; tentativa < 10; ++tentativa) {
-            leitor.send(texto + "\r");
-            if (aguardaAte([&] { return recebidas->quantidade() > vistas; }, 2500))
-                return recebidas->at(vistas++);
-        }
-        ADD_FAILURE() << "no box for " << texto.constData();
-        return {};
+        leitor.send(texto + "\r");
+        return proximaCaixa();
     }
 
     PseudoTerminal leitor, balanca;
     QTimer relogioBalanca;
-    QByteArray pesoGramas;
+    QList<QByteArray> quadros;
+    int proximoQuadro = 0;
 };
 
 TEST_F(CanalSerial, ReaderAndScaleMakeTheBoxString) {
-    pesoGramas = "012500";
+    balancaMostra({estavel("012500")});
     inicia(1);
     const Caixa c = leitura("0000010011000000001R1 05%");
     EXPECT_EQ(c.vERRO, QString());
@@ -183,11 +208,14 @@ TEST_F(CanalSerial, ReaderAndScaleMakeTheBoxString) {
 }
 
 TEST_F(CanalSerial, ReaderTextOfTheWrongLengthIsRefused) {
-    pesoGramas = "012500";
+    balancaMostra({estavel("012500")});
     inicia(1);
     const Caixa c = leitura("0000010011000000001R1 05");
     EXPECT_EQ(c.vERRO, mensagens::ERROR_0019 + ": 0000010011000000001R1 05");
     EXPECT_EQ(c.FRetorno, "00000000000000000000000000000g");
+    // A long reader text is quoted only as far as a log row keeps it.
+    const QByteArray longo(300, '7');
+    EXPECT_EQ(leitura(longo).vERRO, mensagens::ERROR_0019 + ": " + QString(200, u'7'));
 }
 
 TEST_F(CanalSerial, SilentScaleGivesNoWeight) {
@@ -196,10 +224,120 @@ TEST_F(CanalSerial, SilentScaleGivesNoWeight) {
 }
 
 TEST_F(CanalSerial, UnknownPreLabelAndStopWhileWaiting) {
-    pesoGramas = "012500";
+    balancaMostra({estavel("012500")});
     inicia(1);
     EXPECT_EQ(leitura("0000010019999999999R1 05%").vERRO, mensagens::ERROR_0004);
     EXPECT_LT(para(), 2000);  // the wait for the next box ends at once
+}
+
+// A box scanned while the previous one is still being weighed waits its turn.
+TEST_F(CanalSerial, ScanWhileThePreviousBoxIsWeighedIsNotLost) {
+    balancaMostra({estavel("012500")});
+    inicia(1);
+    leitor.send("0000010011000000001R1 05%\r");
+    ASSERT_TRUE(aguardaAte([&] { return janela->threadAtual()->pesagemAtiva.load(); }));
+    leitor.send("0000010021000000002R1 05%\r");
+    EXPECT_EQ(proximaCaixa().FRetorno, "0000010011000000001R1 05%12500g");
+    const Caixa segunda = proximaCaixa();
+    EXPECT_EQ(segunda.vERRO, QString());
+    EXPECT_EQ(segunda.FRetorno, "0000010021000000002R1 05%12500g");
+}
+
+// What the scale says during a box's weighing window, after an earlier box was weighed at 20 kg.
+struct Pesagem {
+    const char* caso;
+    QList<QByteArray> quadros;  // the scale goes round these
+    const char* esperado;       // the box string, or empty for ERROR_0002
+};
+
+class PesagemSerial : public CanalSerial, public ::testing::WithParamInterface<Pesagem> {};
+
+TEST_P(PesagemSerial, OnlyAReadingOfThisWindowCounts) {
+    balancaMostra({estavel("020000")});
+    inicia(1);
+    ASSERT_EQ(leitura("0000010011000000001R1 05%").FRetorno, "0000010011000000001R1 05%20000g");
+    balancaMostra(GetParam().quadros);
+    const Caixa c = leitura("0000010021000000002R1 05%");
+    if (QByteArray(GetParam().esperado).isEmpty()) {
+        EXPECT_EQ(c.vERRO, mensagens::ERROR_0002);
+        EXPECT_EQ(c.FRetorno, "0000010021000000002R1 05%");
+    } else {
+        EXPECT_EQ(c.vERRO, QString());
+        EXPECT_EQ(c.FRetorno, QString::fromLatin1(GetParam().esperado));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Balanca, PesagemSerial,
+                         ::testing::Values(Pesagem{"FrameThatDoesNotParse", {"\x02XYZ\x03"}, ""},
+                                           Pesagem{"UnframedGarbage", {"XYZ123456\r\n"}, ""},
+                                           Pesagem{"StableCharacterButNoWeight",
+                                                   {"\x02"
+                                                    "E01A500\x03"},
+                                                   ""},
+                                           Pesagem{"OnlyUnstableFrames", {"\x02M012500\x03"}, ""},
+                                           Pesagem{"LastStableFrameCounts",
+                                                   {"\x02"
+                                                    "E012500\x03",
+                                                    "\x02M013000\x03", "\x02M013000\x03",
+                                                    "\x02M013000\x03"},
+                                                   "0000010021000000002R1 05%12500g"},
+                                           Pesagem{"OneGramAboveAKilo",
+                                                   {"\x02"
+                                                    "E001001\x03"},
+                                                   "0000010021000000002R1 05%1001g"},
+                                           Pesagem{"TwelveAndAHalfKilos",
+                                                   {"\x02"
+                                                    "E012500\x03"},
+                                                   "0000010021000000002R1 05%12500g"}),
+                         [](const auto& info) { return std::string(info.param.caso); });
+
+// A scale set up without a way to tell stable weights: every reading counts, the last one wins.
+TEST_F(CanalSerial, WithoutStabilityJudgementEveryReadingCounts) {
+    configura(
+        "update orvex_pcp.parametro_balanca set utiliza_estabilizacao_balanca = 0, "
+        "quantidade_verificacao_peso = 0");
+    balancaMostra({"\x02M013000\x03"});
+    inicia(1);
+    EXPECT_EQ(leitura("0000010011000000001R1 05%").FRetorno, "0000010011000000001R1 05%13000g");
+}
+
+// Frame characters that are printable must not reach the reader, or every position shifts.
+TEST_F(CanalSerial, FramerStripsPrintableStartAndStopCharacters) {
+    configura("update orvex_pcp.parametro_balanca set inicio_string = 35, fim_string = 36");
+    balancaMostra({"#E012500$"});
+    inicia(1);
+    EXPECT_EQ(leitura("0000010011000000001R1 05%").FRetorno, "0000010011000000001R1 05%12500g");
+}
+
+// A network scale whose frames arrive in pieces, while the reader waits between strings.
+TEST_F(CanalSerial, NetworkScaleFramesArriveInPieces) {
+    QTcpServer servidorBalanca;
+    ASSERT_TRUE(servidorBalanca.listen(QHostAddress::LocalHost, 0));
+    Params p;
+    p["porta"] = servidorBalanca.serverPort();
+    configura(
+        "update orvex_pcp.parametro_balanca_item set comunicacao = 'I', porta = null, "
+        "ip = '127.0.0.1', ip_porta = :porta;"
+        "update orvex_pcp.parametro_balanca set sleep = 60",
+        p);
+    QTcpSocket* conexao = nullptr;
+    QTimer relogioRede;
+    // STX and 25 characters: the stable weight, then filler; sent in three pieces.
+    const QByteArray quadro =
+        "\x02"
+        "E012500" +
+        QByteArray(18, '0');
+    QObject::connect(&relogioRede, &QTimer::timeout, [&] {
+        if (!conexao) conexao = servidorBalanca.nextPendingConnection();
+        if (!conexao) return;
+        for (int inicio = 0; inicio < quadro.size(); inicio += 9) {
+            conexao->write(quadro.mid(inicio, 9));
+            conexao->flush();
+        }
+    });
+    relogioRede.start(20);
+    inicia(1);
+    EXPECT_EQ(leitura("0000010011000000001R1 05%").FRetorno, "0000010011000000001R1 05%12500g");
 }
 
 // --- "Aplipack": the station is the conveyor server's client
@@ -232,25 +370,36 @@ TEST_F(CanalAplipack, MessageBecomesTheBuiltBoxString) {
     EXPECT_EQ(c.vERRO, QString());
     EXPECT_EQ(c.FRetorno, "0000010031000000021R1 07%10900g");
     // The same message again is not a new box; the next different one is.
-    // The field still holds the first message: empty it to see the repeated one arrive.
-    janela->troca().limpa(TTrocaDados::vRetornossClientAutomatizacao);
     envia("01P000021;001003 07;10.90");
-    ASSERT_TRUE(aguardaAte([&] {
-        return janela->troca().le(TTrocaDados::vRetornossClientAutomatizacao) ==
-               "01P000021;001003 07;10.90";
-    }));
-    envia("01P000022;001001 05;20.00");
+    envia("01P000022;001001 05;04.02");
+    EXPECT_EQ(proximaCaixa().FRetorno, "0000010011000000022R1 05%4020g");
+    EXPECT_EQ(recebidas->quantidade(), 2u);
+}
+
+TEST_F(CanalAplipack, TwoMessagesInOneSegmentAreTwoBoxes) {
+    inicia(2);
+    envia("01P000021;001003 07;10.9001P000022;001001 05;20.00");
+    EXPECT_EQ(proximaCaixa().FRetorno, "0000010031000000021R1 07%10900g");
     EXPECT_EQ(proximaCaixa().FRetorno, "0000010011000000022R1 05%20000g");
 }
 
-TEST_F(CanalAplipack, UnreadPreLabelAndOversizeMessage) {
+TEST_F(CanalAplipack, UnreadPreLabelOversizeMessageAndBadWeightAreBoxErrors) {
     inicia(2);
     envia("01NO LEIDO;000000 00;00.00");
     const Caixa naoLida = proximaCaixa();
     EXPECT_EQ(naoLida.vERRO, mensagens::ERROR_0023);
     EXPECT_EQ(naoLida.FRetorno, "01NO LEIDO;000000 00;00.00");
-    envia(QByteArray(6000, 'x'));
-    EXPECT_TRUE(proximaCaixa().vERRO.startsWith(mensagens::ERROR_0019));
+    envia(QByteArray(300, 'x') + "\r\n");
+    const Caixa longa = proximaCaixa();
+    EXPECT_EQ(longa.vERRO, mensagens::ERROR_0019 + ": " + QString(200, u'x'));
+    EXPECT_EQ(longa.FRetorno, QString(200, u'x'));
+    envia("01P000023;001002 04;1X.00");
+    const Caixa pesoInvalido = proximaCaixa();
+    EXPECT_EQ(pesoInvalido.vERRO, mensagens::ERROR_0019 + ": 01P000023;001002 04;1X.00");
+    EXPECT_EQ(pesoInvalido.FRetorno, "01P000023;001002 04;1X.00");
+    // The run goes on.
+    envia("01P000023;001002 04;16.00");
+    EXPECT_EQ(proximaCaixa().FRetorno, "0000010021000000023R1 04%16000g");
     EXPECT_LT(para(), 2000);
 }
 
@@ -266,6 +415,16 @@ protected:
             "update orvex_pcp.linha_producao set port_automatizacao = :porta "
             "where id_linha_producao = 3",
             p);
+    }
+    int contaLogs(const QString& mensagem) {
+        Params p;
+        p["m"] = mensagem;
+        return db
+            .scalar(
+                "select count(*) from orvex_pcp.producao_automatica "
+                "where mensagem_erro = :m",
+                p)
+            .toInt();
     }
     quint16 porta = 0;
 };
@@ -284,6 +443,78 @@ TEST_F(CanalTorfresma, MessageArrivesAsSentAndAPeerMayComeBack) {
         esteira.disconnectFromHost();
     }
     EXPECT_LT(para(), 2000);
+}
+
+// Boxes beyond what the queue holds are refused at once on their own connection, and each
+// refusal leaves a log row; the queued boxes are all served.
+TEST_F(CanalTorfresma, AFullQueueRefusesTheBoxAtOnce) {
+    inicia(3);
+    janela->troca().setCapacidade(2);
+    recebidas->abrePorta(false);
+    EsteiraTorfresma esteira;
+    ASSERT_TRUE(esteira.conecta(porta));
+    esteira.envia("0000010011000000031R1 05%20150g");
+    ASSERT_TRUE(aguardaAte([&] { return recebidas->emRegistro(); }));
+    esteira.envia("0000010021000000032R1 05%15150g0000010031000000033R1 05%10300g");
+    ASSERT_TRUE(
+        aguardaAte([&] { return janela->troca().quantidade(TTrocaDados::FilaTorfresma) == 2; }));
+    esteira.envia("0000010011000000034R1 05%20000g");
+    const QString recusa = QStringLiteral("400: ") + mensagens::RecusaFilaCheia;
+    EXPECT_EQ(esteira.aguardaRespostas(1), QStringList{recusa});
+
+    recebidas->abrePorta(true);
+    const QString ok = mensagens_caixa::RespostaTorfresmaOk;
+    EXPECT_EQ(esteira.aguardaRespostas(4), (QStringList{recusa, ok, ok, ok}));
+    EXPECT_EQ(proximaCaixa().FRetorno, "0000010011000000031R1 05%20150g");
+    EXPECT_EQ(proximaCaixa().FRetorno, "0000010021000000032R1 05%15150g");
+    EXPECT_EQ(proximaCaixa().FRetorno, "0000010031000000033R1 05%10300g");
+    ASSERT_TRUE(aguardaAte([&] { return contaLogs(mensagens::RecusaFilaCheia) == 1; }));
+    EXPECT_EQ(db.scalar("select string_plc || '|' || id_linha_producao "
+                        "from orvex_pcp.producao_automatica")
+                  .toString(),
+              "0000010011000000034R1 05%20000g|3");
+}
+
+// Boxes still queued when the operator stops are refused, and the next run logs them.
+TEST_F(CanalTorfresma, BoxesQueuedAtStopAreRefusedAndLogged) {
+    inicia(3);
+    recebidas->abrePorta(false);
+    EsteiraTorfresma esteira;
+    ASSERT_TRUE(esteira.conecta(porta));
+    esteira.envia("0000010011000000031R1 05%20150g0000010021000000032R1 05%15150g");
+    ASSERT_TRUE(aguardaAte([&] {
+        return recebidas->emRegistro() &&
+               janela->troca().quantidade(TTrocaDados::FilaTorfresma) == 1;
+    }));
+    bool acabou = false;
+    QObject contexto;
+    QObject::connect(janela, &TF_ProducaoAutomatizada::execucoesEncerradas, &contexto,
+                     [&] { acabou = true; });
+    janela->btnInicioClick();
+    recebidas->abrePorta(true);
+    ASSERT_TRUE(aguardaAte([&] { return acabou; }));
+    EXPECT_EQ(janela->troca().quantidade(TTrocaDados::FilaTorfresma), 0u);
+    EXPECT_EQ(recebidas->quantidade(), 1u);
+
+    janela->btnInicioClick();
+    ASSERT_TRUE(janela->emExecucao());
+    ASSERT_TRUE(aguardaAte([&] { return contaLogs(mensagens::RecusaEstacaoParada) == 1; }));
+    EXPECT_EQ(db.scalar("select string_plc from orvex_pcp.producao_automatica").toString(),
+              "0000010021000000032R1 05%15150g");
+}
+
+// The grams a box data string carries: the number's text, whole grams without decimals, a
+// fraction with the decimal comma, never an exponent.
+TEST(TextoDoPeso, GramsAreTheNumbersText) {
+    const struct {
+        double quilos;
+        const char* texto;
+    } casos[] = {{1.001, "1001"},         {4.02, "4020"},       {12.5, "12500"},
+                 {20.0, "20000"},         {0.0125, "12,5"},     {1.0005, "1000,5"},
+                 {100000.0, "100000000"}, {1e-10, "0,0000001"}, {0.0, "0"},
+                 {-0.25, "-250"},         {0.1 + 0.2, "300"},   {123456789.123, "123456789123"}};
+    for (const auto& c : casos)
+        EXPECT_EQ(formats::numberText(c.quilos * 1000.0), QString::fromLatin1(c.texto)) << c.quilos;
 }
 
 TEST(CompletaZerosEsquerda, PadsButNeverCuts) {

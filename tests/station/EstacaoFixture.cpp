@@ -60,12 +60,17 @@ void TCanalFalso::VerificarPerifericos(TThreadLeitura&) {
 
 QString TCanalFalso::LeituraEsteira(TThreadLeitura& thread) {
     QString texto;
-    thread.aguardaTroca([&texto](TTrocaDados::Valores& v) {
-        const QString& recebido = v[TTrocaDados::vRetornossServerAutomatizacao];
-        if (recebido.isEmpty() || recebido == v[TTrocaDados::vControleValor]) return false;
-        texto = recebido;
-        v[TTrocaDados::vControleValor] = recebido;
-        return true;
+    thread.aguardaTroca([&texto](TTrocaDados::Estado& e) {
+        auto& fila = e.filas[TTrocaDados::FilaTorfresma];
+        while (!fila.empty()) {
+            const QString recebido = fila.front().texto;
+            fila.pop_front();
+            if (recebido == e.vControleValor) continue;
+            texto = recebido;
+            e.vControleValor = recebido;
+            return true;
+        }
+        return false;
     });
     if (!texto.isEmpty()) thread.vLinhaProducao = 1;
     if (texto.startsWith(QStringLiteral("ERRO:"))) {

@@ -43,8 +43,8 @@ struct EstadoFalso {
     bool aguardaRegistrando(int limiteMs);
 };
 
-// A channel fed through the window's hand-off field of the "Torfresma" server: each new text is
-// one box; a text "ERRO:<message>" is a reading error without a box string.
+// A channel fed through the window's "Torfresma" queue: each new text is one box; a text
+// "ERRO:<message>" is a reading error without a box string.
 class TCanalFalso : public TCanalLeitura {
 public:
     explicit TCanalFalso(std::shared_ptr<EstadoFalso> estado, bool abortaPreparacao = false)
