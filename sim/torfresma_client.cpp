@@ -7,6 +7,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -53,11 +54,13 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     });
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] {
-        // Replies are Windows-1252 text; this program only echoes them.
-        for (const QByteArray& reply : socket.readAll().split('\n')) {
-            const QByteArray line = reply.trimmed();
-            if (!line.isEmpty())
-                std::printf("%s\n", QString::fromLatin1(line).toLocal8Bit().constData());
+        // Replies are Windows-1252 texts without a line end ("200: ...", "400: ..."); replies that
+        // arrive together are told apart by their status. This program only echoes them.
+        static const QRegularExpression status(QStringLiteral("(?=[24]00: )"));
+        for (const QString& reply :
+             QString::fromLatin1(socket.readAll()).split(status, Qt::SkipEmptyParts)) {
+            const QString line = reply.trimmed();
+            if (!line.isEmpty()) std::printf("%s\n", line.toLocal8Bit().constData());
         }
         std::fflush(stdout);
     });

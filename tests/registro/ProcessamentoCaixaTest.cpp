@@ -383,12 +383,19 @@ TEST_F(PlantaRegistro, ReadingStepErrorIsReportedWithoutRegistration) {
               m::ERROR_0001);
 }
 
-TEST_F(PlantaRegistro, MalformedWeightRaisesAndLeavesNothing) {
+// A box data string that cannot be taken apart is the box's error, not the end of the run.
+TEST_F(PlantaRegistro, MalformedWeightIsABoxErrorAndRegistersNothing) {
     TProcessamentoCaixa processo(contextoPlanta(db.connection()));
-    EXPECT_THROW(processo.ProcessaCaixa(QStringLiteral("0000010011000000001R1 04%2x0g")),
-                 std::exception);
-    EXPECT_EQ(processo.caixa().vIdLoteEntrada, 0);
-    EXPECT_EQ(conta(QStringLiteral("orvex_pcp.producao_automatica")), 1);  // the plant's own row
+    const QString malformada = QStringLiteral("0000010011000000001R1 04%2x0g");
+    const TCaixa& caixa = processo.ProcessaCaixa(malformada);
+    EXPECT_EQ(caixa.vERRO, m::ERROR_0019 + QStringLiteral(": ") + malformada);
+    EXPECT_EQ(caixa.vIdLoteEntrada, 0);
+    EXPECT_EQ(conta(QStringLiteral("orvex_pcp.lote_entrada")), 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("select string_plc || ' | ' || mensagem_erro"
+                                       " from orvex_pcp.producao_automatica"
+                                       " where id_producao_automatica >= 100"))
+                  .toString(),
+              malformada + QStringLiteral(" | ") + caixa.vERRO);
 }
 
 }  // namespace
