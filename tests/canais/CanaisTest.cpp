@@ -291,15 +291,55 @@ INSTANTIATE_TEST_SUITE_P(Balanca, PesagemSerial,
                                                    "0000010021000000002R1 05%12500g"}),
                          [](const auto& info) { return std::string(info.param.caso); });
 
-// A scale set up without a way to tell stable weights: every reading counts, the last one wins.
-TEST_F(CanalSerial, WithoutStabilityJudgementEveryReadingCounts) {
-    configura(
-        "update orvex_pcp.parametro_balanca set utiliza_estabilizacao_balanca = 0, "
-        "quantidade_verificacao_peso = 0");
-    balancaMostra({"\x02M013000\x03"});
+// How the scale is set up to tell stable weights decides which readings count: its stability
+// character, repeated equal readings, the PRT1 protocol (every reading stable), or none of them
+// (every reading counts, the last one wins).
+struct Estabilidade {
+    const char* caso;
+    const char* ajuste;
+    QList<QByteArray> quadros;
+    const char* esperado;  // the box string, or empty for ERROR_0002
+};
+
+class EstabilidadeSerial : public CanalSerial,
+                           public ::testing::WithParamInterface<Estabilidade> {};
+
+TEST_P(EstabilidadeSerial, DecidesWhichReadingsCount) {
+    configura(GetParam().ajuste);
+    balancaMostra(GetParam().quadros);
     inicia(1);
-    EXPECT_EQ(leitura("0000010011000000001R1 05%").FRetorno, "0000010011000000001R1 05%13000g");
+    const Caixa c = leitura("0000010011000000001R1 05%");
+    if (QByteArray(GetParam().esperado).isEmpty()) {
+        EXPECT_EQ(c.vERRO, mensagens::ERROR_0002);
+    } else {
+        EXPECT_EQ(c.vERRO, QString());
+        EXPECT_EQ(c.FRetorno, QString::fromLatin1(GetParam().esperado));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Balanca, EstabilidadeSerial,
+    ::testing::Values(
+        Estabilidade{"RepeatedReadingsSettle",
+                     "update orvex_pcp.parametro_balanca set utiliza_estabilizacao_balanca = 0, "
+                     "quantidade_verificacao_peso = 3",
+                     {"\x02M012500\x03"},
+                     "0000010011000000001R1 05%12500g"},
+        Estabilidade{"RepeatedReadingsNeverSettle",
+                     "update orvex_pcp.parametro_balanca set utiliza_estabilizacao_balanca = 0, "
+                     "quantidade_verificacao_peso = 3",
+                     {"\x02M012500\x03", "\x02M013000\x03"},
+                     ""},
+        Estabilidade{"Prt1ProtocolMakesEveryReadingStable",
+                     "update orvex_pcp.parametro_balanca_item set protocolo_captura_peso = 1",
+                     {"\x02M013000\x03"},
+                     "0000010011000000001R1 05%13000g"},
+        Estabilidade{"NoMethodEveryReadingCounts",
+                     "update orvex_pcp.parametro_balanca set utiliza_estabilizacao_balanca = 0, "
+                     "quantidade_verificacao_peso = 0",
+                     {"\x02M013000\x03"},
+                     "0000010011000000001R1 05%13000g"}),
+    [](const auto& info) { return std::string(info.param.caso); });
 
 // Frame characters that are printable must not reach the reader, or every position shifts.
 TEST_F(CanalSerial, FramerStripsPrintableStartAndStopCharacters) {

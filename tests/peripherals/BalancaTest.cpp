@@ -175,6 +175,30 @@ const std::vector<Cenario> cenarios = {
 INSTANTIATE_TEST_SUITE_P(Strings, BalancaCenario, testing::ValuesIn(cenarios),
                          [](const auto& info) { return std::string(info.param.nome); });
 
+// PesoLido tells a weight read from the string itself from a repeated previous weight.
+TEST(BalancaPesoLido, OnlyAStringWithAReadableWeightGivesOne) {
+    orvex::formats::setSeparators(u',', u'.');
+    TBalanca balanca;
+    orvex::test::layoutExemplo(balanca);
+    const std::pair<const char*, bool> leituras[] = {
+        {"E012345", true}, {"EXYZ", false}, {"M020000", true}, {"E0-1000", false}, {"", false}};
+    for (const auto& [texto, lido] : leituras) {
+        balanca.processarString(QString::fromLatin1(texto));
+        EXPECT_EQ(balanca.PesoLido(), lido) << texto;
+    }
+    balanca.setTamanhoBuffer(7);
+    balanca.processarString(QStringLiteral("E01234"));
+    EXPECT_FALSE(balanca.PesoLido());
+
+    TBalanca colchetes;
+    colchetes.setProtocoloCapturaPeso(2);
+    colchetes.setUtilizaEstabilizacaoBalanca(1);
+    for (const bool lido : {false, false, true}) {
+        colchetes.processarString(QStringLiteral("[12.5]"));
+        EXPECT_EQ(colchetes.PesoLido(), lido);
+    }
+}
+
 TEST(BalancaDecimalSeparator, PointSeparatorReadsAnInnerPoint) {
     orvex::formats::setSeparators(u'.', u',');
     TBalanca b;
