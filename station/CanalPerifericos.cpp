@@ -423,8 +423,13 @@ void TCanalPerifericos::buscaLinha(TThreadLeitura& thread, bool defineLimite) {
 }
 
 QString TCanalPerifericos::leituraSerial(TThreadLeitura& thread) {
-    const std::optional<TMensagemRecebida> scan = proximaMensagem(thread, TTrocaDados::FilaLeitor);
-    if (!scan || thread.Terminated()) return {};
+    std::optional<TMensagemRecebida> scan = proximaMensagem(thread, TTrocaDados::FilaLeitor);
+    if (!scan) return {};
+    if (thread.Terminated()) {
+        // The station stops as the scan is taken: its box cannot be weighed any more.
+        thread.janela().troca().devolve(TTrocaDados::FilaLeitor, std::move(*scan));
+        return {};
+    }
 
     const QString& leitura = scan->texto;
     QString caixa = leitura;
@@ -555,7 +560,7 @@ QString TCanalPerifericos::leituraAplipack(TThreadLeitura& thread) {
         thread.vERRO = mensagens::ERROR_0023;
         return mensagem;
     }
-    if (thread.Terminated()) return {};
+    // A message taken is a box in hand: it is finished even when the station is stopping.
 
     const QString codigo = mensagem.mid(2, 7);
     QString campoPeso = mensagem.mid(20, 5);

@@ -57,6 +57,10 @@ bool TTrocaDados::enfileira(Fila fila, TMensagemRecebida mensagem) {
     return true;
 }
 
+void TTrocaDados::devolve(Fila fila, TMensagemRecebida mensagem) {
+    altera([&](Estado& e) { e.filas[fila].push_front(std::move(mensagem)); });
+}
+
 std::vector<TMensagemRecusada> TTrocaDados::recusaPendentes(const QString& motivo) {
     std::vector<TMensagemRecusada> recusadas;
     {

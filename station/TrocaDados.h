@@ -91,6 +91,8 @@ public:
     // Appends a message to its channel's queue; false when the queue is full (the message is
     // then kept as refused, with the motive mensagens::RecusaFilaCheia).
     bool enfileira(Fila fila, TMensagemRecebida mensagem);
+    // Puts a message taken back at the front of its queue (its box could not be served).
+    void devolve(Fila fila, TMensagemRecebida mensagem);
     // Takes every queued message out as refused with the motive given (the station stops).
     std::vector<TMensagemRecusada> recusaPendentes(const QString& motivo);
 
