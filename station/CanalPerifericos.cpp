@@ -84,7 +84,7 @@ QObject* TCanalPerifericos::GetBalanca(int indice) const {
 
 void TCanalPerifericos::VerificarPerifericos(TThreadLeitura& thread) {
     TF_ProducaoAutomatizada& janela = thread.janela();
-    linhaSelecionada_ = janela.linhaSelecionada();
+    linhaSelecionada_ = static_cast<int>(janela.linhaSelecionada());
     abreLinha(thread);
     vHabilitado_UE = janela.Q_Parametros.active() && !janela.Q_Parametros.eof() &&
                      janela.Q_Parametros.hasField(QStringLiteral("Habilitado_UE")) &&
@@ -341,45 +341,34 @@ std::optional<TMensagemRecebida> TCanalPerifericos::proximaMensagem(TThreadLeitu
             return true;
         });
         if (!chegou) return std::nullopt;
-        registraRecusas(thread, recusas, naoGuardadas);
-        if (!mensagem) continue;
+        if (!mensagem) {
+            // No box in this pass: the run writes the refusals' rows before the next one.
+            registraRecusas(thread, recusas, naoGuardadas);
+            return std::nullopt;
+        }
         if (!repetida) return mensagem;
         respondeRepetida(thread, *mensagem, respostasAnteriores);
     }
 }
 
 // Every refused box leaves a log row (red in the grid, its text in string_plc) and a line in the
-// monitor; a conveyor that connects to the station was also told at once.
+// monitor; a conveyor that connects to the station was also told at once. The rows are written
+// with the other rows that wait for the database, before the next box is taken.
 void TCanalPerifericos::registraRecusas(TThreadLeitura& thread,
                                         const std::deque<TMensagemRecusada>& recusas,
                                         std::size_t naoGuardadas) {
     for (const TMensagemRecusada& recusa : recusas) {
         thread.monitor().registraCaixa(recusa.mensagem.texto, recusa.motivo);
-        gravaLogRecusa(thread, recusa);
+        TRegistroFalha linha;
+        linha.string_plc = mensagens::textoRecebido(recusa.mensagem.texto);
+        linha.mensagem_erro = recusa.motivo;
+        linha.id_linha_producao = linhaSelecionada_;
+        thread.janela().pendentes().adiciona(std::move(linha));
     }
     if (naoGuardadas > 0)
         thread.monitor().registraErro(
             QStringLiteral("%1 caixas recusadas além destas, sem registro no log")
                 .arg(naoGuardadas));
-    if (!recusas.empty()) thread.ExecutaBotaoAtualizar();
-}
-
-void TCanalPerifericos::gravaLogRecusa(TThreadLeitura& thread, const TMensagemRecusada& recusa) {
-    Query& aux = thread.consultas.Q_Aux;
-    aux.setSql(sql::ProximoIdProducaoAutomatica);
-    aux.open();
-    const Value id = aux.field(QStringLiteral("id_producao_automatica"));
-    aux.close();
-    Query& insere = thread.consultas.Q_InsereProducao_Automatica;
-    insere.param(QStringLiteral("id_producao_automatica")) = id;
-    insere.param(QStringLiteral("id_linha_producao")) =
-        linhaSelecionada_ > 0 ? Value(static_cast<std::int64_t>(linhaSelecionada_)) : Value::null();
-    insere.param(QStringLiteral("string_plc")) = mensagens::textoRecebido(recusa.mensagem.texto);
-    insere.param(QStringLiteral("mensagem_erro")) = recusa.motivo;
-    for (const char* nulo :
-         {"id_pre_etiqueta", "id_lote_entrada", "data_producao", "id_tabela_pcp"})
-        insere.param(QString::fromLatin1(nulo)) = Value::null();
-    insere.execSql();
 }
 
 void TCanalPerifericos::respondeRepetida(TThreadLeitura& thread, const TMensagemRecebida& mensagem,

@@ -67,14 +67,14 @@ private:
     QString leituraSerial(TThreadLeitura& thread);
     QString leituraAplipack(TThreadLeitura& thread);
     QString leituraTorfresma(TThreadLeitura& thread);
-    // Waits for the next message of a channel's queue, recording the refused boxes that wait
-    // meanwhile; none when the thread is told to end. A conveyor message equal to the last one
-    // taken is not a new box: it gets the replies the first one got.
+    // Waits for the next message of a channel's queue; none when the thread is told to end, or
+    // when refused boxes were recorded instead (the run then writes their rows). A conveyor
+    // message equal to the last one taken is not a new box: it gets the replies the first one
+    // got.
     std::optional<TMensagemRecebida> proximaMensagem(TThreadLeitura& thread,
                                                      TTrocaDados::Fila fila);
     void registraRecusas(TThreadLeitura& thread, const std::deque<TMensagemRecusada>& recusas,
                          std::size_t naoGuardadas);
-    void gravaLogRecusa(TThreadLeitura& thread, const TMensagemRecusada& recusa);
     void respondeRepetida(TThreadLeitura& thread, const TMensagemRecebida& mensagem,
                           const QStringList& respostas);
     void buscaPreEtiqueta(TThreadLeitura& thread, const QString& condicao, const QString& parametro,
@@ -102,7 +102,7 @@ private:
     bool vHabilitado_UE = false;
     double Peso_Gravar = 0;
     // The line chosen in the window (0 for all lines); refused boxes are logged on it.
-    double linhaSelecionada_ = 0;
+    int linhaSelecionada_ = 0;
     // The conveyor connection of the box in hand (reading thread).
     std::shared_ptr<TConexaoEsteira> origemAtual_;
 };

@@ -321,7 +321,7 @@ bool TThreadLeitura::AguardaBanco() {
             return true;
         }
         if (!aguardandoBanco_.exchange(true)) MostraStatus(status_execucao::BancoIndisponivel);
-        aguardaTroca([](TTrocaDados::Valores&) { return false; },
+        aguardaTroca([](TTrocaDados::Estado&) { return false; },
                      TTrocaDados::Relogio::now() + espera);
         espera = std::min(espera * 2, kMaiorEspera);
     }
