@@ -518,9 +518,14 @@ const QString MaiorSequenciaLote = QStringLiteral(
     "select max(l.sequencia_lote) sequencia_lote from orvex_pcp.lote_separacao l\n"
     " where l.data_lote = :data_lote");
 
-const QString AmostraPreEtiqueta = QStringLiteral(
-    "select amostra_automatica, data_separacao_amostra, user_separacao_amostra\n"
-    "  from orvex_pcp.pre_etiqueta where id_pre_etiqueta = :id_pre_etiqueta");
+const QString PreEtiquetaLote = QStringLiteral(
+    "select pe.amostra, pe.amostra_automatica, pe.data_separacao_amostra,"
+    " pe.user_separacao_amostra,\n"
+    "       s.id_lote_separacao, pe.sequencia_etiqueta, pe.peso_liquido, pe.data_criacao,\n"
+    "       pe.ultima_etiqueta_lote, pe.id_tabela_pcp\n"
+    "  from orvex_pcp.pre_etiqueta pe\n"
+    "  left join orvex_pcp.lote_separacao s on s.id_lote_separacao = pe.id_lote_separacao\n"
+    " where pe.id_pre_etiqueta = :id_pre_etiqueta");
 
 const QString EspecieMovimento = QStringLiteral(
     "SELECT CODIGO_ESPECIE FROM ORVEX_MAT.TIPO_MOVIMENTACAO WHERE CODIGO_TIPO_MOVIMENTACAO = :1");

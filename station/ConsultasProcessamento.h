@@ -62,11 +62,14 @@ extern const QString ParametroNumeroEtiqueta;
 extern const QString QuantidadeProduzidaUnidades;
 extern const QString QuantidadeProduzidaPeso;
 extern const QString ConcluiItem;
-// Adds the box's weight inside the statement, so that a concurrent box is never lost.
+// Adds the box's weight (or a box's change of weight) inside the statement, so that a concurrent
+// box is never lost.
 extern const QString SomaPesoLoteSeparacao;
 extern const QString FechaLoteSeparacao;
 extern const QString MaiorSequenciaLote;
-extern const QString AmostraPreEtiqueta;
+// The box's pre-label: its sample marks and, when it already belongs to a lot that exists, its
+// lot, place and weight there (id_lote_separacao null otherwise).
+extern const QString PreEtiquetaLote;
 extern const QString EspecieMovimento;
 extern const QString DiasValidadeProduto;
 extern const QString EmpresaLinha;

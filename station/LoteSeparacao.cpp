@@ -39,6 +39,16 @@ double TLoteSeparacao::mediaLote() const {
     return totais_[s("MEDIA_PESO_LIQUIDO")].toDouble();
 }
 
+bool TLoteSeparacao::jaNoLote() const {
+    return preEtiqueta_[s("id_lote_separacao")].toDouble() > 0;
+}
+
+qint64 TLoteSeparacao::acrescimoOrdem() const {
+    const bool contada = jaNoLote() && preEtiqueta_[s("id_tabela_pcp")].toDouble() == ordem();
+    return caixa::gramas(pesoCaixa()) -
+           (contada ? caixa::gramas(preEtiqueta_[s("peso_liquido")].toDouble()) : 0);
+}
+
 void TLoteSeparacao::Executa() {
     Params p;
     p[s("id_tabela_pcp")] = ordem();
@@ -46,21 +56,36 @@ void TLoteSeparacao::Executa() {
     destino_ = banco_.primeiraLinha(consultas::Q_DestinoOP, p);
     if (!destino_.existe() || destino_[s("UTILIZA_SEPARACAO_LOTE")].toInt() != 1) return;
     agora_ = banco_.dataHoraServidor();
+    LePreEtiqueta();
     LeLoteAtual();
     if (destino_[s("CONTROLE_LOTE_POR_OP")].toInt() == 1) ControlaOrdem();
     if (!caixa_.vERRO.isEmpty()) return;
-    DecideLote();
+    if (jaNoLote())
+        MantemLote();
+    else
+        DecideLote();
     if (destino_[s("UTILIZA_COLETA_LOTE")].toInt() == 1) Amostragem();
     AtualizaPreEtiqueta();
 }
 
-// The day's newest lot of the product, its samples and its totals.
-void TLoteSeparacao::LeLoteAtual() {
+void TLoteSeparacao::LePreEtiqueta() {
+    Params id;
+    id[s("id_pre_etiqueta")] = caixa::numeroPreEtiqueta(caixa_.FNumeroCaixa);
+    preEtiqueta_ = banco_.primeiraLinha(consultas::PreEtiquetaLote, id);
+}
+
+// One lot by its id, or the day's newest lot of the product with id 0.
+TRegistro TLoteSeparacao::LeLote(double id) const {
     Params l;
     l[s("data_producao")] = dia_;
     l[s("sequencial_produto")] = caixa_.FSequencialProduto.toDouble();
-    l[s("id_lote_separacao")] = 0;
-    lote_ = banco_.primeiraLinha(consultas::Q_LoteSeparacao, l);
+    l[s("id_lote_separacao")] = id;
+    return banco_.primeiraLinha(consultas::Q_LoteSeparacao, l);
+}
+
+// The day's newest lot of the product, its samples and its totals.
+void TLoteSeparacao::LeLoteAtual() {
+    lote_ = LeLote(0);
     idLote_ = lote_[s("ID_LOTE_SEPARACAO")].toDouble();
     Params a;
     a[s("id_lote_separacao")] = idLote_;
@@ -88,7 +113,7 @@ void TLoteSeparacao::ControlaOrdem() {
     e[s("ID_TABELA_PCP")] = ordem();
     e[s("DATA_PRODUCAO")] = dia_;
     const TRegistro daOrdem = banco_.primeiraLinha(consultas::Q_PreEtiqueta, e);
-    const qint64 peso = caixa::gramas(pesoCaixa());
+    const qint64 peso = acrescimoOrdem();
     const qint64 produzir = caixa::gramas(destino_[s("QUANTIDADE_PRODUZIR")].toDouble());
     if (idLote_ > 0 && caixa::gramas(daOrdem[s("TOTAL_PESO_LIQUIDO")].toDouble()) + peso > produzir)
         caixa_.vERRO = m::ERROR_0021;
@@ -162,14 +187,35 @@ void TLoteSeparacao::AbreNovoLote() {
     banco_.executa(consultas::Q_InsereLoteSeparacao, p);
     sequencia_ = 1;
     totalAmostraAutomatica_ = 0;
-    Params l;
-    l[s("data_producao")] = dia_;
-    l[s("sequencial_produto")] = caixa_.FSequencialProduto.toDouble();
-    l[s("id_lote_separacao")] = idLote_;
-    lote_ = banco_.primeiraLinha(consultas::Q_LoteSeparacao, l);
+    lote_ = LeLote(idLote_);
+}
+
+// A box sent again keeps its lot and its place in it: the lot gains no box, and its weight takes
+// only the change of the box's weight. The lot's state stays as it is (the lot may be closed, or
+// no longer the day's newest).
+void TLoteSeparacao::MantemLote() {
+    idLote_ = preEtiqueta_[s("id_lote_separacao")].toDouble();
+    sequencia_ = preEtiqueta_[s("sequencia_etiqueta")].toDouble();
+    const qint64 diferenca =
+        caixa::gramas(pesoCaixa()) - caixa::gramas(preEtiqueta_[s("peso_liquido")].toDouble());
+    if (diferenca == 0) return;
+    Params p;
+    p[s("PESO_CAIXA")] = static_cast<double>(diferenca) / 1000.0;
+    p[s("SITUACAO")] = LeLote(idLote_)[s("SITUACAO")];
+    p[s("ID_LOTE_SEPARACAO")] = idLote_;
+    banco_.executa(consultas::SomaPesoLoteSeparacao, p);
 }
 
 void TLoteSeparacao::Amostragem() {
+    const bool aleatoria = destino_[s("COLETA_ALEATORIA_CAIXA_LOTE")].toInt() == 1;
+    if (jaNoLote()) {
+        // Its sampling was decided when it joined its lot: it is not selected again. A sample
+        // comes back only once its collection is recorded and is then registered; any other box
+        // is refused as every box that no rule selects.
+        if (preEtiqueta_[s("amostra")].toString() != u"S" && !aleatoria)
+            caixa_.vERRO = m::ERROR_0018;
+        return;
+    }
     const qint64 comProxima =
         caixa::gramas(lote_[s("PESO_PRODUZIDO")].toDouble()) + caixa::gramas(mediaLote());
     const bool primeira = destino_[s("COLETA_PRIMEIRA_CAIXA_LOTE")].toInt() == 1 && sequencia_ == 1;
@@ -179,7 +225,7 @@ void TLoteSeparacao::Amostragem() {
          comProxima >= caixa::gramas(destino_[s("QUANTIDADE_PRODUZIR")].toDouble()));
     if (primeira || ultima)
         amostra_ = true;
-    else if (destino_[s("COLETA_ALEATORIA_CAIXA_LOTE")].toInt() != 1)
+    else if (!aleatoria)
         caixa_.vERRO = m::ERROR_0018;
     else
         amostra_ = AmostraDistribuida();
@@ -201,38 +247,41 @@ bool TLoteSeparacao::AmostraDistribuida() const {
 }
 
 // The lot's last box: its samples are all taken, or the next box would reach the order item's
-// quantity.
+// quantity. A lot without samples to take is not complete by its samples: every one of its boxes
+// would be the last, and each order it feeds would look finished to the order control.
 bool TLoteSeparacao::UltimaEtiquetaLote() const {
-    return qtdAmostras_ == lote_[s("TOTAL_AMOSTRAS")].toDouble() ||
+    const double totalAmostras = lote_[s("TOTAL_AMOSTRAS")].toDouble();
+    return (totalAmostras > 0 && qtdAmostras_ == totalAmostras) ||
            caixa::gramas(lote_[s("PESO_PRODUZIDO")].toDouble()) + caixa::gramas(mediaLote()) >=
                caixa::gramas(destino_[s("QUANTIDADE_PRODUZIR")].toDouble());
 }
 
+// A box sent again keeps its time in the lot, its sample marks and whether it was the lot's last;
+// its weight, tare, pieces and order are those it has now.
 void TLoteSeparacao::AtualizaPreEtiqueta() {
-    const Value preEtiqueta = caixa::numeroPreEtiqueta(caixa_.FNumeroCaixa);
+    const bool mantida = jaNoLote();
     Params p;
     p[s("peso_liquido")] = pesoCaixa();
     p[s("tara")] = caixa_.p_tara;
     p[s("pecas")] = caixa_.FPecas.trimmed().toInt();
     p[s("id_lote_separacao")] = idLote_;
-    p[s("data_criacao")] = agora_;
+    p[s("data_criacao")] = mantida ? preEtiqueta_[s("data_criacao")] : Value(agora_);
     p[s("sequencia_etiqueta")] = sequencia_;
-    p[s("amostra")] = amostra_ ? s("S") : s("N");
     if (amostra_) {
+        p[s("amostra")] = s("S");
         p[s("amostra_automatica")] = 1;
         p[s("data_separacao_amostra")] = agora_;
         p[s("user_separacao_amostra")] = banco_.usuario();
     } else {
-        Params id;
-        id[s("id_pre_etiqueta")] = preEtiqueta;
-        const TRegistro atual = banco_.primeiraLinha(consultas::AmostraPreEtiqueta, id);
-        p[s("amostra_automatica")] = atual[s("amostra_automatica")];
-        p[s("data_separacao_amostra")] = atual[s("data_separacao_amostra")];
-        p[s("user_separacao_amostra")] = atual[s("user_separacao_amostra")];
+        p[s("amostra")] = mantida ? preEtiqueta_[s("amostra")] : Value(s("N"));
+        p[s("amostra_automatica")] = preEtiqueta_[s("amostra_automatica")];
+        p[s("data_separacao_amostra")] = preEtiqueta_[s("data_separacao_amostra")];
+        p[s("user_separacao_amostra")] = preEtiqueta_[s("user_separacao_amostra")];
     }
-    p[s("ultima_etiqueta_lote")] = UltimaEtiquetaLote() ? 1 : 0;
+    p[s("ultima_etiqueta_lote")] =
+        mantida ? preEtiqueta_[s("ultima_etiqueta_lote")] : Value(UltimaEtiquetaLote() ? 1 : 0);
     p[s("id_tabela_pcp")] = ordem();
-    p[s("id_pre_etiqueta")] = preEtiqueta;
+    p[s("id_pre_etiqueta")] = caixa::numeroPreEtiqueta(caixa_.FNumeroCaixa);
     banco_.executa(consultas::Q_AlteraPreEtiqueta, p);
 }
 

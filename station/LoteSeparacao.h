@@ -8,6 +8,11 @@
 // A lot is shared by every order and line of its product and day: its totals (weight, last
 // sequence, samples, last box's time) are taken over all of its boxes. Only the order control of
 // destinations that tie lots to the order looks at the order's own boxes.
+//
+// A box comes back after sampling refused it or set it aside (once its collection is recorded):
+// its pre-label is then already in a lot, and its weight already counted there. Such a box keeps
+// its lot, its place and its sample marks; the lot's weight follows only the change of the box's
+// weight.
 
 #include "station/ProcessamentoCaixa.h"
 
@@ -27,6 +32,12 @@ private:
     double pesoCaixa() const { return caixa_.Peso_Gravar; }
     double ordem() const;
     double mediaLote() const;
+    // The box's pre-label already belongs to a lot.
+    bool jaNoLote() const;
+    // The weight, in grams, that the box adds to what its order already counts for it.
+    qint64 acrescimoOrdem() const;
+    TRegistro LeLote(double id) const;
+    void LePreEtiqueta();
     // The current lot's net weight with the box's, in grams.
     qint64 totalComCaixa() const;
     void LeLoteAtual();
@@ -35,6 +46,7 @@ private:
     void DecideLote();
     void ContinuaLote();
     void AbreNovoLote();
+    void MantemLote();
     void Amostragem();
     bool AmostraDistribuida() const;
     bool UltimaEtiquetaLote() const;
@@ -44,9 +56,10 @@ private:
     const TAcessoBanco& banco_;
     QDate dia_;
     QDateTime agora_;
-    TRegistro destino_;  // Q_DestinoOP
-    TRegistro lote_;     // Q_LoteSeparacao
-    TRegistro totais_;   // TotaisLoteSeparacao of the current lot
+    TRegistro destino_;      // Q_DestinoOP
+    TRegistro preEtiqueta_;  // PreEtiquetaLote of the box
+    TRegistro lote_;         // Q_LoteSeparacao
+    TRegistro totais_;       // TotaisLoteSeparacao of the current lot
     double qtdAmostras_ = 0;
     double idLote_ = 0;
     double sequencia_ = 0;

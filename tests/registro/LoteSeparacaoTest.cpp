@@ -87,6 +87,35 @@ protected:
         return caixas;
     }
 
+    // Every lot of product 1010 weighs what the pre-labels in it weigh (registered, refused or set
+    // aside as samples alike) and numbers them without a repeat.
+    void verificaPreEtiquetasDosLotes() {
+        const ResultSet lotes = db.connection().execute(QStringLiteral(
+            "select s.id_lote_separacao, s.peso_produzido, sum(pe.peso_liquido),"
+            "       count(pe.sequencia_etiqueta), count(distinct pe.sequencia_etiqueta)"
+            "  from orvex_pcp.lote_separacao s"
+            "  left join orvex_pcp.pre_etiqueta pe on pe.id_lote_separacao = s.id_lote_separacao"
+            " where s.sequencial_produto = 110 group by s.id_lote_separacao"));
+        for (const auto& lote : lotes.rows) {
+            const std::string qual = "lot " + lote[0].toString().toStdString();
+            EXPECT_EQ(std::llround(lote[1].toDouble() * 1000),
+                      std::llround(lote[2].toDouble() * 1000))
+                << qual;
+            EXPECT_EQ(lote[3].toInt(), lote[4].toInt()) << qual;
+        }
+    }
+
+    // The lot entries registered for a pre-label, as "<net kg>" each.
+    QString lotesEntrada(int n) {
+        return valor(QStringLiteral("select group_concat(le.peso, ' ')"
+                                    "  from orvex_pcp.producao_automatica pa"
+                                    "  join orvex_pcp.lote_entrada le"
+                                    "    on le.id_lote_entrada = pa.id_lote_entrada"
+                                    " where pa.id_pre_etiqueta = %1")
+                         .arg(kPreEtiquetaLote + n))
+            .toString();
+    }
+
     // "<pre-label> <lot number of the day>/<box's place in the lot>" of every pre-label of
     // product 1010 in a lot, in the order of the pre-labels.
     QStringList lugares() {
@@ -179,6 +208,106 @@ TEST_F(LoteSeparacao, FirstBoxSampleIsMarkedOnItsPreLabel) {
     EXPECT_EQ(conta(QStringLiteral("orvex_pcp.lote_entrada")), 0);
     // The sample is refused when read again until its collection is recorded.
     EXPECT_EQ(caixa(1).vERRO, m::ERROR_0018);
+}
+
+// A box that sampling refused is in its lot already: sent again it keeps its place, and the lot's
+// weight follows only the change of its weight; once sampling no longer refuses it, it registers
+// there.
+TEST_F(LoteSeparacao, SamplingRefusedBoxSentAgainKeepsItsPlaceAndIsCountedOnce) {
+    destino(QStringLiteral("utiliza_coleta_lote = 1"));
+    ASSERT_EQ(caixa(1).vERRO, m::ERROR_0018);
+    ASSERT_EQ(caixa(2).vERRO, m::ERROR_0018);
+    const Value id = preEtiqueta(1, "id_lote_separacao");
+    const Value criada = preEtiqueta(1, "data_criacao");
+    fixaRelogio(db.connection(), kAgora.addSecs(600));
+
+    EXPECT_EQ(caixa(1, 21000).vERRO, m::ERROR_0018);
+    EXPECT_EQ(preEtiqueta(1, "id_lote_separacao"), id);
+    EXPECT_EQ(preEtiqueta(1, "sequencia_etiqueta").toInt(), 1);
+    EXPECT_DOUBLE_EQ(preEtiqueta(1, "peso_liquido").toDouble(), 20);
+    EXPECT_EQ(preEtiqueta(1, "data_criacao"), criada);
+    EXPECT_DOUBLE_EQ(lote(id, "peso_produzido").toDouble(), 39);
+    EXPECT_EQ(caixa(2).vERRO, m::ERROR_0018);  // the same weight: the lot does not change
+    EXPECT_DOUBLE_EQ(lote(id, "peso_produzido").toDouble(), 39);
+
+    destino(QStringLiteral("utiliza_coleta_lote = 0"));
+    EXPECT_EQ(caixa(1).vERRO, QString());
+    EXPECT_EQ(caixa(3).vERRO, QString());
+    EXPECT_EQ(lugares().join(u',').toStdString(), "2000000001 2/1,2000000002 2/2,2000000003 2/3");
+    EXPECT_DOUBLE_EQ(lote(id, "peso_produzido").toDouble(), 57);
+    EXPECT_EQ(lotesEntrada(1), QStringLiteral("19.0"));
+    verificaPreEtiquetasDosLotes();
+    EXPECT_EQ(caixa(1).vERRO, m::ERROR_0005);
+}
+
+// A first-box sample comes back after its collection is recorded: it registers once, in its
+// place, still marked as the lot's sample, whether or not spread sampling is on (without it,
+// every box that no rule selects is refused).
+class AmostraColetada : public LoteSeparacao, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AmostraColetada, SentAgainRegistersOnceInItsPlace) {
+    const bool aleatoria = GetParam() == 1;
+    destino(QStringLiteral("utiliza_coleta_lote = 1, coleta_primeira_caixa_lote = 1, "
+                           "qtde_caixa_coleta_lote = 1, coleta_aleatoria_caixa_lote = %1")
+                .arg(GetParam()));
+    ASSERT_EQ(caixa(1).vERRO, m::ERROR_0020);
+    ASSERT_EQ(caixa(2).vERRO, aleatoria ? QString() : m::ERROR_0018);
+    const Value id = preEtiqueta(1, "id_lote_separacao");
+    fixaRelogio(db.connection(), kAgora.addSecs(600));
+    EXPECT_EQ(caixa(1, 20500).vERRO, m::ERROR_0018);  // not collected yet
+    EXPECT_DOUBLE_EQ(lote(id, "peso_produzido").toDouble(), 38);
+
+    db.exec(
+        QStringLiteral("update orvex_pcp.pre_etiqueta set data_coleta_amostra ="
+                       " '2026-03-10 10:05:00' where id_pre_etiqueta = 2000000001"));
+    EXPECT_EQ(caixa(1, 20500).vERRO, QString());
+    EXPECT_EQ(preEtiqueta(1, "id_lote_separacao"), id);
+    EXPECT_EQ(preEtiqueta(1, "sequencia_etiqueta").toInt(), 1);
+    EXPECT_EQ(preEtiqueta(1, "amostra").toString(), QStringLiteral("S"));
+    EXPECT_EQ(preEtiqueta(1, "amostra_automatica").toInt(), 1);
+    EXPECT_EQ(preEtiqueta(1, "data_separacao_amostra").toString(),
+              QStringLiteral("2026-03-10 10:00:00"));
+    EXPECT_DOUBLE_EQ(lote(id, "peso_produzido").toDouble(), 38.5);
+    EXPECT_EQ(caixa(1, 20500).vERRO, m::ERROR_0005);
+    EXPECT_EQ(lotesEntrada(1), QStringLiteral("19.5"));
+
+    EXPECT_EQ(caixa(3).vERRO, aleatoria ? QString() : m::ERROR_0018);
+    EXPECT_EQ(lugares().join(u',').toStdString(), "2000000001 2/1,2000000002 2/2,2000000003 2/3");
+    verificaPreEtiquetasDosLotes();
+}
+
+INSTANTIATE_TEST_SUITE_P(SpreadSampling, AmostraColetada, ::testing::Values(0, 1),
+                         [](const auto& info) {
+                             return std::string(info.param == 1 ? "On" : "Off");
+                         });
+
+// A destination that takes no samples: the orders' boxes are not each the lot's last one, so the
+// order control still sees an order that has started and is not weighed to its end.
+TEST_F(LoteSeparacao, OrderOfALotWithoutSamplesStaysActiveForTheOrderControl) {
+    db.exec(QStringLiteral("delete from orvex_pcp.pre_etiqueta where id_lote_separacao = 900"));
+    db.exec(QStringLiteral("delete from orvex_pcp.lote_separacao where id_lote_separacao = 900"));
+    db.exec(
+        QStringLiteral("insert into orvex_pcp.pre_etiqueta (id_pre_etiqueta,"
+                       " id_linha_producao, sequencial_produto, amostra, amostra_automatica,"
+                       " ultima_etiqueta_lote) values (1000000013, 1, 109, 'N', 0, 0)"));
+    const auto prioridade512 = [&](int prioridade) {
+        db.exec(QStringLiteral("update orvex_pcp.tabela_pcp set prioridade = %1"
+                               " where id_tabela_pcp = 512")
+                    .arg(prioridade));
+    };
+    prioridade512(1);
+    ASSERT_EQ(processo.ProcessaCaixa(stringCaixa(1009, 1000000009, 4, 20000)).vERRO, QString());
+    const auto pe = [&](const char* coluna) {
+        return valor(QStringLiteral("select %1 from orvex_pcp.pre_etiqueta"
+                                    " where id_pre_etiqueta = 1000000009")
+                         .arg(QLatin1String(coluna)));
+    };
+    ASSERT_EQ(pe("id_tabela_pcp").toInt(), 512);
+    EXPECT_EQ(pe("ultima_etiqueta_lote").toInt(), 0);
+
+    prioridade512(5);  // the next box goes to order 511
+    EXPECT_EQ(processo.ProcessaCaixa(stringCaixa(1009, 1000000013, 4, 20000)).vERRO,
+              m::ERROR_0022(QStringLiteral("512"), 100 - pe("peso_liquido").toDouble()));
 }
 
 // Two slots over a 501 kg lot: a step of 250.5 kg rounds to 250 (halves to even), so the box
