@@ -240,6 +240,21 @@ TEST_F(LoteSeparacao, SamplingRefusedBoxSentAgainKeepsItsPlaceAndIsCountedOnce) 
     EXPECT_EQ(caixa(1).vERRO, m::ERROR_0005);
 }
 
+// An order weighed nearly to its quantity: a box sent again adds to the order only the change of
+// its weight, so it is not refused as going past the quantity.
+TEST_F(LoteSeparacao, BoxSentAgainIsCountedOnceByTheOrderControl) {
+    destino(QStringLiteral("controle_lote_por_op = 1, utiliza_coleta_lote = 1"));
+    db.exec(
+        QStringLiteral("update orvex_pcp.item_tabela_pcp set quantidade_produzir = 40"
+                       " where id_item_tabela_pcp = 5010"));
+    ASSERT_EQ(caixa(1).vERRO, m::ERROR_0018);
+    ASSERT_EQ(caixa(2).vERRO, m::ERROR_0018);
+    EXPECT_EQ(caixa(1, 21000).vERRO, m::ERROR_0018);  // 38 kg + the 1 kg it gained
+    EXPECT_EQ(caixa(1, 23000).vERRO, m::ERROR_0021);  // 3 kg more would pass 40 kg
+    EXPECT_DOUBLE_EQ(preEtiqueta(1, "peso_liquido").toDouble(), 20);
+    verificaPreEtiquetasDosLotes();
+}
+
 // A first-box sample comes back after its collection is recorded: it registers once, in its
 // place, still marked as the lot's sample, whether or not spread sampling is on (without it,
 // every box that no rule selects is refused).
