@@ -114,36 +114,67 @@ void TCanalPerifericos::avisaPortaNaoAberta(const QString& erro) {
 
 void TCanalPerifericos::preparaAplipack(TThreadLeitura& thread) {
     TF_ProducaoAutomatizada& janela = thread.janela();
-    ssClientAutomatizacao = new QTcpSocket(&janela);
-    ssClientAutomatizacao->setReadBufferSize(kBufferSocket);
-    QTcpSocket* socket = ssClientAutomatizacao;
-    LeMensagensDoSocket(socket, TEnquadradorMensagens::Formato::Aplipack,
-                        [&janela](const QByteArray& m) { janela.ssClientAutomatizacaoRead(m); });
-    // Socket errors are not the operator's business: the reading step notices missing data.
-    QObject::connect(socket, &QTcpSocket::errorOccurred, socket,
-                     [](QAbstractSocket::SocketError) {});
-
     // The "TODAS" row takes the address of the user's first "Aplipack" line.
     const bool todas = janela.linhaAtual(QStringLiteral("descricao")).toString() == kTodas;
     const Query& origem =
         todas ? janela.Q_ValidaTodasLinhasAplipack : thread.consultas.Q_LinhaProducao;
     const bool temLinha = origem.active() && !origem.isEmpty();
-    const QString host =
+    hostCliente_ =
         temLinha ? origem.fieldAt(0, QStringLiteral("host_automatizacao")).toString() : QString();
-    const auto porta = static_cast<quint16>(
+    portaCliente_ = static_cast<quint16>(
         temLinha ? origem.fieldAt(0, QStringLiteral("port_automatizacao")).toInt() : 0);
-    try {
-        connectSocket(*socket, host, porta);
-    } catch (const std::exception& e) {
-        avisaPortaNaoAberta(QString::fromUtf8(e.what()));
+
+    TConexoesMantidas& mantidas = janela.conexoesMantidas();
+    if (mantidas.cliente && mantidas.hostCliente == hostCliente_ &&
+        mantidas.portaCliente == portaCliente_ &&
+        mantidas.cliente->state() != QAbstractSocket::UnconnectedState) {
+        // The run before was connected to the same server: its connection goes on.
+        ssClientAutomatizacao = mantidas.cliente;
+        mantidas.cliente = nullptr;
+    } else {
+        ssClientAutomatizacao = criaClienteAplipack(janela);
+        try {
+            connectSocket(*ssClientAutomatizacao, hostCliente_, portaCliente_);
+        } catch (const std::exception& e) {
+            avisaPortaNaoAberta(QString::fromUtf8(e.what()));
+        }
     }
-    VerificaConexaoSocket(socket);
+    VerificaConexaoSocket(ssClientAutomatizacao);
+}
+
+QTcpSocket* TCanalPerifericos::criaClienteAplipack(TF_ProducaoAutomatizada& janela) {
+    auto* socket = new QTcpSocket(&janela);
+    socket->setReadBufferSize(kBufferSocket);
+    LeMensagensDoSocket(socket, TEnquadradorMensagens::Formato::Aplipack,
+                        [&janela](const QByteArray& m) { janela.ssClientAutomatizacaoRead(m); });
+    // Socket errors are not the operator's business: the reading step notices missing data.
+    QObject::connect(socket, &QTcpSocket::errorOccurred, socket,
+                     [](QAbstractSocket::SocketError) {});
+    return socket;
 }
 
 void TCanalPerifericos::preparaTorfresma(TThreadLeitura& thread) {
     TF_ProducaoAutomatizada& janela = thread.janela();
-    ssServerAutomatizacao = new QTcpServer(&janela);
-    QTcpServer* servidor = ssServerAutomatizacao;
+    const Query& linha = thread.consultas.Q_LinhaProducao;
+    portaServidor_ = static_cast<quint16>(
+        linha.isEmpty() ? 0 : linha.fieldAt(0, QStringLiteral("port_automatizacao")).toInt());
+
+    TConexoesMantidas& mantidas = janela.conexoesMantidas();
+    if (mantidas.servidor && mantidas.portaServidor == portaServidor_ &&
+        mantidas.servidor->isListening()) {
+        // The run before listened on the same port: the server and the conveyors' connections
+        // go on, and so do their messages and replies.
+        ssServerAutomatizacao = mantidas.servidor;
+        mantidas.servidor = nullptr;
+        return;
+    }
+    ssServerAutomatizacao = criaServidorTorfresma(janela);
+    if (!ssServerAutomatizacao->listen(QHostAddress::Any, portaServidor_))
+        avisaPortaNaoAberta(ssServerAutomatizacao->errorString());
+}
+
+QTcpServer* TCanalPerifericos::criaServidorTorfresma(TF_ProducaoAutomatizada& janela) {
+    auto* servidor = new QTcpServer(&janela);
     QObject::connect(servidor, &QTcpServer::newConnection, &janela, [servidor, &janela] {
         while (QTcpSocket* cliente = servidor->nextPendingConnection()) {
             cliente->setParent(servidor);
@@ -159,10 +190,18 @@ void TCanalPerifericos::preparaTorfresma(TThreadLeitura& thread) {
                              [](QAbstractSocket::SocketError) {});
         }
     });
-    const Query& linha = thread.consultas.Q_LinhaProducao;
-    const auto porta = static_cast<quint16>(
-        linha.isEmpty() ? 0 : linha.fieldAt(0, QStringLiteral("port_automatizacao")).toInt());
-    if (!servidor->listen(QHostAddress::Any, porta)) avisaPortaNaoAberta(servidor->errorString());
+    return servidor;
+}
+
+void TCanalPerifericos::EntregaConexoes(TConexoesMantidas& destino) {
+    destino.fecha();
+    destino.servidor = ssServerAutomatizacao;
+    destino.portaServidor = portaServidor_;
+    destino.cliente = ssClientAutomatizacao;
+    destino.hostCliente = hostCliente_;
+    destino.portaCliente = portaCliente_;
+    ssServerAutomatizacao = nullptr;
+    ssClientAutomatizacao = nullptr;
 }
 
 void TCanalPerifericos::preparaLeitorEBalanca(TThreadLeitura& thread) {
@@ -437,7 +476,15 @@ QString TCanalPerifericos::leituraSerial(TThreadLeitura& thread) {
             if (thread.vERRO.isEmpty()) buscaLinha(thread, true);
         }
         if (thread.vERRO.isEmpty()) {
-            const std::optional<double> quilos = pesa(thread);
+            bool interrompida = false;
+            const std::optional<double> quilos = pesa(thread, interrompida);
+            if (interrompida) {
+                // A stop cut the weighing short: the box was not weighed, not found without
+                // weight. Its scan goes back to its queue: the run that replaces this one weighs
+                // it, a stopped station refuses it.
+                thread.janela().troca().devolve(TTrocaDados::FilaLeitor, std::move(*scan));
+                return {};
+            }
             if (quilos)
                 caixa += textoDoPeso(*quilos);
             else
@@ -451,7 +498,7 @@ QString TCanalPerifericos::leituraSerial(TThreadLeitura& thread) {
 // Only what the scale says while this box's window is open counts: the reader starts afresh and
 // the strings that came before are dropped. A string that gives no weight of its own counts for
 // nothing, and when the scale tells stable weights from moving ones only a stable one counts.
-std::optional<double> TCanalPerifericos::pesa(TThreadLeitura& thread) {
+std::optional<double> TCanalPerifericos::pesa(TThreadLeitura& thread, bool& interrompida) {
     thread.pesagemAtiva = true;
     thread.Sincronizar();
     objBalanca = balancaConfigurada_;
@@ -478,6 +525,7 @@ std::optional<double> TCanalPerifericos::pesa(TThreadLeitura& thread) {
         for (const QString& stringBalanca : stringsDaBalanca(recebido, rede))
             if (!LeituraGenerica(stringBalanca).isEmpty()) quilos = Peso_Gravar;
     }
+    interrompida = !quilos && (!thread.pesagemAtiva || thread.Terminated());
     thread.pesagemAtiva = false;
     return quilos;
 }

@@ -34,6 +34,7 @@ public:
     void VerificarPerifericos(TThreadLeitura& thread) override;
     QString LeituraEsteira(TThreadLeitura& thread) override;
     void FechaDispositivos(TThreadLeitura& thread) override;
+    void EntregaConexoes(TConexoesMantidas& destino) override;
 
     // Sends a reply to the "Torfresma" conveyor on the connection the box in hand came from, as
     // Windows-1252 text; a box whose connection has gone gets none (the monitor says so).
@@ -55,6 +56,8 @@ private:
     void abreLinha(TThreadLeitura& thread);
     void preparaAplipack(TThreadLeitura& thread);
     void preparaTorfresma(TThreadLeitura& thread);
+    static QTcpSocket* criaClienteAplipack(TF_ProducaoAutomatizada& janela);
+    static QTcpServer* criaServidorTorfresma(TF_ProducaoAutomatizada& janela);
     void preparaLeitorEBalanca(TThreadLeitura& thread);
     void CriaListaBalanca(int empresa, const QString& estacao);
     QObject* GetBalanca(int indice) const;
@@ -81,7 +84,8 @@ private:
                           const Value& valor, QString* numero);
     void buscaLinha(TThreadLeitura& thread, bool defineLimite);
     // Weighs the box in hand: the kg of the last reading of the weighing window that counts.
-    std::optional<double> pesa(TThreadLeitura& thread);
+    // `interrompida` tells a weighing that a stop cut short before any reading counted.
+    std::optional<double> pesa(TThreadLeitura& thread, bool& interrompida);
     QStringList stringsDaBalanca(const QString& recebido, bool rede);
     QString LeituraGenerica(const QString& stringBalanca);
     bool leituraConta() const;
@@ -101,6 +105,10 @@ private:
     bool parametrizado = false;
     bool vHabilitado_UE = false;
     double Peso_Gravar = 0;
+    // The addresses the conveyor connections were opened for.
+    QString hostCliente_;
+    quint16 portaCliente_ = 0;
+    quint16 portaServidor_ = 0;
     // The line chosen in the window (0 for all lines); refused boxes are logged on it.
     int linhaSelecionada_ = 0;
     // The conveyor connection of the box in hand (reading thread).

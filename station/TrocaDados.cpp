@@ -133,6 +133,29 @@ bool TTrocaDados::aguarda(const std::function<bool(Estado&)>& pronto,
     }
 }
 
+std::uint64_t TTrocaDados::registraExecucao() {
+    std::lock_guard lock(mutex_);
+    execucoes_.insert(++ultimaExecucao_);
+    return ultimaExecucao_;
+}
+
+bool TTrocaDados::aguardaVez(std::uint64_t execucao, const std::atomic<bool>& parar) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (parar.load()) return false;
+        if (execucoes_.empty() || *execucoes_.begin() >= execucao) return true;
+        mudou_.wait(lock);
+    }
+}
+
+void TTrocaDados::encerraExecucao(std::uint64_t execucao) {
+    {
+        std::lock_guard lock(mutex_);
+        execucoes_.erase(execucao);
+    }
+    mudou_.notify_all();
+}
+
 void TTrocaDados::acordaTodos() {
     // Taking the lock orders the wake-up after any waiter's check of its stop flag.
     { std::lock_guard lock(mutex_); }

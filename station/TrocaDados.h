@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 class QTcpSocket;
@@ -116,6 +117,17 @@ public:
     // Wakes every waiter so that it looks at its stop flag again.
     void acordaTodos();
 
+    // Runs of the station take boxes one run at a time, in the order they were set up: a run that
+    // replaces another at the periodic restart takes its first box only once the run before has
+    // finished the box it had in hand, so that boxes are neither reordered nor taken twice.
+    // A run gets its number when its set-up has succeeded.
+    std::uint64_t registraExecucao();
+    // Waits until every run registered before this one has ended, or `parar` is set; whether the
+    // run may take boxes.
+    bool aguardaVez(std::uint64_t execucao, const std::atomic<bool>& parar);
+    // The run takes no more boxes; harmless when repeated.
+    void encerraExecucao(std::uint64_t execucao);
+
 private:
     void guardaRecusa(Estado& estado, TMensagemRecusada recusa);
 
@@ -123,6 +135,8 @@ private:
     std::condition_variable mudou_;
     Estado estado_;
     std::size_t capacidade_ = kCapacidadePadrao;
+    std::set<std::uint64_t> execucoes_;  // runs registered and not yet ended
+    std::uint64_t ultimaExecucao_ = 0;
 };
 
 }  // namespace orvex

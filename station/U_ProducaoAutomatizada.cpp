@@ -143,6 +143,7 @@ TF_ProducaoAutomatizada::~TF_ProducaoAutomatizada() {
     }
     esqueceThreadAtual();
     threads_.clear();
+    conexoesMantidas_.fecha();
     if (globals().F_ProducaoAutomatizada == this) globals().F_ProducaoAutomatizada = nullptr;
 }
 
@@ -550,8 +551,39 @@ void TF_ProducaoAutomatizada::ControlaAutomacao(int iniciar) {
 void TF_ProducaoAutomatizada::TimerThreadTimer() {
     // A run waiting for the database keeps going: a new one could not be set up either.
     if (threadAtual_ && threadAtual_->AguardandoBanco()) return;
-    btnInicioClick();
-    btnInicioClick();
+    if (emExecucao() && threadAtual_) ReiniciaExecucao();
+}
+
+// The periodic restart replaces the running run by a new one without stopping the station. The
+// conveyor connections pass to the new run and the queued boxes wait for it; the old run
+// finishes the box in hand, whose reply reaches its still open connection, and the new run takes
+// the next box only after that. Serial devices close and open again as at a start: the scans
+// already queued stay queued. When the new run cannot be set up, the station stops as "Parar"
+// stops it.
+void TF_ProducaoAutomatizada::ReiniciaExecucao() {
+    TThreadLeitura* antigo = threadAtual_;
+    if (antigo->vEsteira == u"Asuan") antigo->canal().EscreveItemOPC(98, QStringLiteral("0"));
+    antigo->canal().EntregaConexoes(conexoesMantidas_);
+    antigo->DesconectarThread();
+    antigo->SolicitaTermino();
+    esqueceThreadAtual();
+    const bool criada = CriaThreadLeitura();
+    conexoesMantidas_.fecha();
+    if (criada) {
+        ControlaAutomacao(1);
+        return;
+    }
+    // The old run, when it has not ended yet, ends as a stopped station's run: the queued boxes
+    // are refused then.
+    const bool antigoVivo = std::any_of(threads_.begin(), threads_.end(),
+                                        [antigo](const auto& t) { return t.get() == antigo; });
+    if (antigoVivo) {
+        threadAtual_ = antigo;
+        globals().ThreadLeitura = antigo;
+    }
+    vReiniciaThread = false;
+    ControlaAutomacao(0);
+    if (!antigoVivo) recusaCaixasPendentes();
 }
 
 void TF_ProducaoAutomatizada::setIntervaloReinicio(int ms) {
@@ -590,7 +622,9 @@ void TF_ProducaoAutomatizada::ExecutarDepoisThread(TThreadLeitura* thread) {
         if (vErroThread && !reinicia) ControlaAutomacao(0);
         esqueceThreadAtual();
     }
-    if (atual || fechando_) recusaCaixasPendentes();
+    // A run replaced by the periodic restart leaves the queued boxes to the new one, unless the
+    // station has been stopped meanwhile (a scan it gave back is refused then too).
+    if (atual || fechando_ || !emExecucao()) recusaCaixasPendentes();
     liberaThread(thread);
     if (fechando_) {
         if (threads_.empty()) close();

@@ -84,6 +84,8 @@ public:
     // Rows of failed boxes that wait for the database; the window's runs write them.
     TRegistrosPendentes& pendentes() { return pendentes_; }
     const TConsultasLeitura& modelosConsultas() const { return modelos_; }
+    // The conveyor connections a run hands to the run that replaces it at the periodic restart.
+    TConexoesMantidas& conexoesMantidas() { return conexoesMantidas_; }
     Value linhaAtual(const QString& coluna) const;
     double linhaSelecionada() const;
     QString textoStatus() const;
@@ -156,6 +158,7 @@ private:
     void pintaPainelInicio(const QColor& cor);
     void mudouStatus(const QString& texto);
     bool CriaThreadLeitura();
+    void ReiniciaExecucao();
     void ExecutarDepoisThread(TThreadLeitura* thread);
     void agendaReinicio();
     void ReiniciaAposFalha();
@@ -169,6 +172,7 @@ private:
     TTrocaDados troca_;
     TRegistrosPendentes pendentes_;
     TConsultasLeitura modelos_;
+    TConexoesMantidas conexoesMantidas_;
     TModeloProducao* modelo_ = nullptr;
     std::vector<std::unique_ptr<TThreadLeitura>> threads_;
     TThreadLeitura* threadAtual_ = nullptr;

@@ -4,6 +4,7 @@
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
 #include "database/DatabaseUtilities.h"
+#include "peripherals/Rotinas.h"
 #include "peripherals/TextRoutines.h"
 #include "station/MensagensEstacao.h"
 #include "station/PassosCaixa.h"
@@ -47,6 +48,17 @@ void TCanalLeitura::ConectaOPC(TThreadLeitura&) {}
 void TCanalLeitura::FechaDispositivos(TThreadLeitura&) {}
 void TCanalLeitura::DesconectaOPC(TThreadLeitura&) {}
 void TCanalLeitura::EscreveItemOPC(int, const QString&) {}
+void TCanalLeitura::EntregaConexoes(TConexoesMantidas&) {}
+
+void TConexoesMantidas::fecha() {
+    for (QObject* d : std::initializer_list<QObject*>{servidor, cliente}) {
+        if (!d) continue;
+        FechaDispositivo(d);
+        d->deleteLater();
+    }
+    servidor = nullptr;
+    cliente = nullptr;
+}
 
 QString TCanalSemDispositivo::LeituraEsteira(TThreadLeitura& thread) {
     thread.aguardaTroca([](TTrocaDados::Estado&) { return false; });
@@ -77,12 +89,14 @@ TThreadLeitura::TThreadLeitura(TF_ProducaoAutomatizada& janela, QLineEdit* AEdit
         canal_->ConectaOPC(*this);
     else
         canal_->VerificarPerifericos(*this);
+    execucao_ = janela_.troca().registraExecucao();
 }
 
 TThreadLeitura::~TThreadLeitura() {
     // The owner deletes a thread only after its run ended; this guards against misuse.
     SolicitaTermino();
     wait();
+    janela_.troca().encerraExecucao(execucao_);
 }
 
 void TThreadLeitura::SolicitaTermino() {
@@ -233,6 +247,9 @@ void TThreadLeitura::run() {
     Aguardando();
     FStringAnterior.clear();
     try {
+        // A run that replaces another waits until the one before has finished its box in hand.
+        if (!janela_.troca().aguardaVez(execucao_, terminado_))
+            monitor_.registraStatus(QStringLiteral("Encerrada antes de receber caixas"));
         while (!Terminated()) {
             // Rows of boxes that failed while the database was unavailable are written before
             // the next box is taken.
@@ -374,6 +391,8 @@ void TThreadLeitura::TrataErroExecucao(const QString& descricao) {
 }
 
 void TThreadLeitura::FinalizaExecucao() {
+    // The box in hand is finished (or its failure recorded): the next run may take boxes.
+    janela_.troca().encerraExecucao(execucao_);
     pesagemAtiva = false;
     // The devices belong to the user-interface thread: the window closes them in its
     // end-of-run handler, after this run has returned.

@@ -9,7 +9,10 @@
 #include "station/RegistroFalha.h"
 #include "station/TrocaDados.h"
 
+#include <QPointer>
 #include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <atomic>
@@ -31,6 +34,22 @@ inline const QString BancoIndisponivel =
 inline const QString Reiniciando = QStringLiteral("Falha na execução - reiniciando...");
 }  // namespace status_execucao
 
+// The conveyor connections that a run hands to the run replacing it at the periodic restart, so
+// that the conveyor never sees the station disconnect and the box in hand is answered on its own
+// connection: the "Torfresma" server with the connections it accepted, and the "Aplipack" client,
+// each with the address it was opened for. The window keeps them only while the new run is set
+// up. User-interface thread.
+struct TConexoesMantidas {
+    QPointer<QTcpServer> servidor;
+    quint16 portaServidor = 0;
+    QPointer<QTcpSocket> cliente;
+    QString hostCliente;
+    quint16 portaCliente = 0;
+
+    // Closes and frees what no run took.
+    void fecha();
+};
+
 // A line's source of boxes. Set-up and closing run on the user-interface thread (the devices
 // live there); LeituraEsteira runs on the reading thread.
 class TCanalLeitura {
@@ -50,6 +69,9 @@ public:
     virtual void DesconectaOPC(TThreadLeitura& thread);
     // Writes a value to a PLC slot (the handshake of "Asuan" lines); user-interface thread.
     virtual void EscreveItemOPC(int slot, const QString& valor);
+    // Gives up the conveyor connections to `destino` for the run that replaces this one; they are
+    // then neither closed nor freed with this channel. User-interface thread.
+    virtual void EntregaConexoes(TConexoesMantidas& destino);
 };
 
 // The default channel while none is installed: no device, no box; it only waits for the stop.
@@ -175,6 +197,8 @@ private:
     std::atomic<bool> terminado_{false};
     std::atomic<bool> erroExecucao_{false};
     std::atomic<bool> aguardandoBanco_{false};
+    // This run's place among the runs that take boxes (see TTrocaDados::aguardaVez).
+    std::uint64_t execucao_ = 0;
     mutable std::mutex arquivoMutex_;
     QString arquivoMonitor_;
 };

@@ -243,6 +243,34 @@ TEST_F(CanalSerial, ScanWhileThePreviousBoxIsWeighedIsNotLost) {
     EXPECT_EQ(segunda.FRetorno, "0000010021000000002R1 05%12500g");
 }
 
+// The periodic restart while a box is being weighed and the next one is queued: the weighing cut
+// short gives its scan back, and the new run, with the serial ports opened again, weighs both
+// boxes in their order; neither is refused or left unweighed.
+TEST_F(CanalSerial, PeriodicRestartWeighsTheScansItFound) {
+    configura(
+        "update orvex_pcp.linha_producao set timeout_pesagem = 30000 "
+        "where id_linha_producao = 1");
+    inicia(1);
+    TThreadLeitura* antigo = janela->threadAtual();
+    leitor.send("0000010011000000001R1 05%\r");
+    ASSERT_TRUE(aguardaAte([&] { return antigo->pesagemAtiva.load(); }));
+    leitor.send("0000010021000000002R1 05%\r");
+    ASSERT_TRUE(
+        aguardaAte([&] { return janela->troca().quantidade(TTrocaDados::FilaLeitor) == 1; }));
+
+    janela->TimerThreadTimer();
+    EXPECT_TRUE(janela->emExecucao());
+    EXPECT_NE(janela->threadAtual(), antigo);
+    balancaMostra({estavel("012500")});
+    const Caixa primeira = proximaCaixa();
+    EXPECT_EQ(primeira.vERRO, QString());
+    EXPECT_EQ(primeira.FRetorno, "0000010011000000001R1 05%12500g");
+    const Caixa segunda = proximaCaixa();
+    EXPECT_EQ(segunda.vERRO, QString());
+    EXPECT_EQ(segunda.FRetorno, "0000010021000000002R1 05%12500g");
+    EXPECT_EQ(recebidas->quantidade(), 2u);
+}
+
 // What the scale says during a box's weighing window, after an earlier box was weighed at 20 kg.
 struct Pesagem {
     const char* caso;
@@ -443,6 +471,28 @@ TEST_F(CanalAplipack, UnreadPreLabelOversizeMessageAndBadWeightAreBoxErrors) {
     EXPECT_LT(para(), 2000);
 }
 
+// The periodic restart keeps the connection to the conveyor's server: the new run reads the next
+// message from it and connects no second time.
+TEST_F(CanalAplipack, PeriodicRestartKeepsTheConnection) {
+    inicia(2);
+    envia("01P000021;001003 07;10.90");
+    EXPECT_EQ(proximaCaixa().FRetorno, "0000010031000000021R1 07%10900g");
+    bool desconectou = false;
+    QObject::connect(conexao, &QTcpSocket::disconnected, [&] { desconectou = true; });
+    TThreadLeitura* antigo = janela->threadAtual();
+    janela->TimerThreadTimer();
+    EXPECT_NE(janela->threadAtual(), antigo);
+    ASSERT_TRUE(aguardaAte([&] { return janela->threadsVivas() == 1; }));
+    envia("01P000022;001001 05;04.02");
+    EXPECT_EQ(proximaCaixa().FRetorno, "0000010011000000022R1 05%4020g");
+    EXPECT_FALSE(desconectou);
+    EXPECT_EQ(conexao->state(), QAbstractSocket::ConnectedState);
+    EXPECT_FALSE(servidor.hasPendingConnections());
+    // "Parar" still closes it.
+    para();
+    EXPECT_TRUE(aguardaAte([&] { return desconectou; }));
+}
+
 // --- "Torfresma": the conveyor connects to the station
 
 class CanalTorfresma : public Canais {
@@ -515,6 +565,50 @@ TEST_F(CanalTorfresma, AFullQueueRefusesTheBoxAtOnce) {
               "0000010011000000034R1 05%20000g|3");
 }
 
+// The periodic restart fires twice while a box is being registered and two more are queued: the
+// box in hand is finished by its run and answered on its connection, the queued boxes pass to
+// the newest run, which takes them only after that, in order; the conveyor is never disconnected
+// and its later boxes reach the new run on the same connection.
+TEST_F(CanalTorfresma, PeriodicRestartKeepsTheConnectionAndTheQueuedBoxes) {
+    inicia(3);
+    recebidas->abrePorta(false);
+    EsteiraTorfresma esteira;
+    ASSERT_TRUE(esteira.conecta(porta));
+    bool desconectou = false;
+    QObject::connect(&esteira.socket, &QTcpSocket::disconnected, [&] { desconectou = true; });
+    esteira.envia(
+        "0000010011000000031R1 05%20150g0000010021000000032R1 05%15150g"
+        "0000010031000000033R1 05%10300g");
+    ASSERT_TRUE(aguardaAte([&] {
+        return recebidas->emRegistro() &&
+               janela->troca().quantidade(TTrocaDados::FilaTorfresma) == 2;
+    }));
+    TThreadLeitura* antigo = janela->threadAtual();
+    janela->TimerThreadTimer();
+    janela->TimerThreadTimer();
+    EXPECT_TRUE(janela->emExecucao());
+    EXPECT_NE(janela->threadAtual(), antigo);
+    // The new runs wait for the old one's box: nothing queued is taken meanwhile.
+    ASSERT_TRUE(aguardaAte([&] { return janela->threadAtual()->isRunning(); }));
+    EXPECT_EQ(janela->troca().quantidade(TTrocaDados::FilaTorfresma), 2u);
+    EXPECT_EQ(recebidas->quantidade(), 0u);
+
+    recebidas->abrePorta(true);
+    const QString ok = mensagens_caixa::RespostaTorfresmaOk;
+    EXPECT_EQ(esteira.aguardaRespostas(3), QStringList(3, ok));
+    EXPECT_EQ(proximaCaixa().FRetorno, "0000010011000000031R1 05%20150g");
+    EXPECT_EQ(proximaCaixa().FRetorno, "0000010021000000032R1 05%15150g");
+    EXPECT_EQ(proximaCaixa().FRetorno, "0000010031000000033R1 05%10300g");
+    ASSERT_TRUE(aguardaAte([&] { return janela->threadsVivas() == 1; }));
+
+    esteira.envia("0000010011000000034R1 05%20000g");
+    EXPECT_EQ(esteira.aguardaRespostas(4), QStringList(4, ok));
+    EXPECT_EQ(proximaCaixa().FRetorno, "0000010011000000034R1 05%20000g");
+    EXPECT_FALSE(desconectou);
+    EXPECT_EQ(contaLogs(mensagens::RecusaEstacaoParada), 0);
+    EXPECT_EQ(recebidas->quantidade(), 4u);
+}
+
 // Boxes still queued when the operator stops are refused, and the next run logs them.
 TEST_F(CanalTorfresma, BoxesQueuedAtStopAreRefusedAndLogged) {
     inicia(3);
@@ -533,6 +627,9 @@ TEST_F(CanalTorfresma, BoxesQueuedAtStopAreRefusedAndLogged) {
     janela->btnInicioClick();
     recebidas->abrePorta(true);
     ASSERT_TRUE(aguardaAte([&] { return acabou; }));
+    // "Parar" closes the conveyor's connection.
+    EXPECT_TRUE(
+        aguardaAte([&] { return esteira.socket.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(janela->troca().quantidade(TTrocaDados::FilaTorfresma), 0u);
     EXPECT_EQ(recebidas->quantidade(), 1u);
 

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QPointer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,35 @@ TEST_P(DezCaixas, BoxesFasterThanTheStationAreAllAnsweredInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Torfresma, DezCaixas, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "OneSegment" : "TenWrites"; });
+
+// The periodic restart fires twice while a conveyor sends boxes steadily on one connection: every
+// box is answered once on that connection and registered once, in order; nothing is refused and
+// the conveyor is never disconnected.
+TEST_F(RespostasTorfresma, PeriodicRestartLosesNoBoxAndKeepsTheConnection) {
+    EsteiraTorfresma esteira;
+    ASSERT_TRUE(esteira.conecta(porta));
+    bool desconectou = false;
+    QObject::connect(&esteira.socket, &QTcpSocket::disconnected, [&] { desconectou = true; });
+    QStringList esperadas;
+    for (int n = 31; n <= 40; ++n)
+        esperadas << QString::fromLatin1(caixaDemo(n)) + " | " + m::GeradoLoteEntrada;
+    int enviadas = 0;
+    QTimer envio;
+    QObject::connect(&envio, &QTimer::timeout, [&] {
+        if (enviadas < 10) esteira.envia(caixaDemo(31 + enviadas++));
+    });
+    envio.start(60);
+    for (int respostas : {2, 6}) {
+        ASSERT_TRUE(aguardaAte([&] { return esteira.respostas().size() >= respostas; }, 60000));
+        janela->TimerThreadTimer();
+        EXPECT_TRUE(janela->emExecucao());
+    }
+    EXPECT_EQ(esteira.aguardaRespostas(10, 60000), QStringList(10, m::RespostaTorfresmaOk));
+    EXPECT_EQ(linhasLog(), esperadas);
+    EXPECT_EQ(db.scalar("select count(*) from orvex_pcp.lote_entrada").toInt(), 10);
+    EXPECT_FALSE(desconectou);
+    EXPECT_EQ(esteira.socket.state(), QAbstractSocket::ConnectedState);
+}
 
 // An idle connection does not take the replies of another.
 TEST_F(RespostasTorfresma, EachConnectionGetsItsOwnReply) {
