@@ -247,8 +247,10 @@ TEST_F(CanalSerial, ScanWhileThePreviousBoxIsWeighedIsNotLost) {
 // short gives its scan back, and the new run, with the serial ports opened again, weighs both
 // boxes in their order; neither is refused or left unweighed.
 TEST_F(CanalSerial, PeriodicRestartWeighsTheScansItFound) {
+    // A weighing window long enough for the restart to come inside it (each box is weighed for
+    // the whole window).
     configura(
-        "update orvex_pcp.linha_producao set timeout_pesagem = 30000 "
+        "update orvex_pcp.linha_producao set timeout_pesagem = 5000 "
         "where id_linha_producao = 1");
     inicia(1);
     TThreadLeitura* antigo = janela->threadAtual();
