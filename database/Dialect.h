@@ -3,10 +3,13 @@
 // schema-qualified names, sequences' NEXTVAL, SYSDATE, USER, anonymous blocks, named parameters)
 // and what one database engine runs. Callers never see engine texts.
 
+#include "database/ResultShape.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace orvex {
@@ -14,8 +17,14 @@ namespace orvex {
 // One statement ready for an engine: its text with positional placeholders, and for each
 // placeholder (1-based position = index + 1) the parameter name it takes its value from.
 struct EngineStatement {
+    EngineStatement() = default;
+    EngineStatement(QString text, QStringList names)
+        : sql(std::move(text)), paramNames(std::move(names)) {}
+
     QString sql;
     QStringList paramNames;  // lower case
+    // For a query: the names and kinds of its result columns as the suite's database gives them.
+    std::shared_ptr<ResultPlan> plan;
 };
 
 // What one statement text of the library becomes on an engine.

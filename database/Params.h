@@ -26,9 +26,16 @@ private:
     std::vector<std::pair<QString, Value>> items_;
 };
 
+// What a result column holds, as the suite's database describes it: known before the first row
+// is read, and also when there is none.
+enum class ColumnKind { Number, DateTime, Text, Blob };
+
 // The rows a statement returned (all of them), or the count of rows it changed.
 struct ResultSet {
+    // As the suite's database names them: unquoted names and aliases in upper case, quoted ones
+    // as written, a repeated name followed by "_1", "_2", ...
     QStringList columns;
+    std::vector<ColumnKind> kinds;  // one per column
     std::vector<std::vector<Value>> rows;
     qint64 rowsAffected = 0;
 

@@ -1,6 +1,7 @@
 #include "database/SqliteBackend.h"
 
 #include "database/DatabaseError.h"
+#include "database/ResultShape.h"
 #include "database/sqlite/SqliteFunctions.h"
 
 #include <QFileInfo>
@@ -35,12 +36,6 @@ DatabaseError::Kind kindOf(int code) {
     }
 }
 
-bool isDateDeclType(const char* decl) {
-    if (!decl) return false;
-    const QString d = QString::fromLatin1(decl).toUpper();
-    return d.contains(QLatin1String("DATE")) || d.contains(QLatin1String("TIME"));
-}
-
 // Whole numbers that fit 32 bits come back as integers; larger ones as floating point, as the
 // suite's numbers always travelled.
 Value fromInteger(sqlite3_int64 v) {
@@ -64,16 +59,16 @@ Value columnValue(sqlite3_stmt* st, int i) {
             const auto* p = static_cast<const char*>(sqlite3_column_blob(st, i));
             return Value(QByteArray(p, sqlite3_column_bytes(st, i)));
         }
-        default: {
-            const QString text = textOf(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i));
-            if (isDateDeclType(sqlite3_column_decltype(st, i))) {
-                bool ok = false;
-                const QDateTime dt = Value::dateTimeFromSql(text, &ok);
-                if (ok) return Value(dt);
-            }
-            return Value(text);
-        }
+        default:
+            return Value(textOf(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i)));
     }
+}
+
+QStringList declaredTypes(sqlite3_stmt* st) {
+    QStringList types;
+    const int ncol = sqlite3_column_count(st);
+    for (int c = 0; c < ncol; ++c) types.append(QString::fromUtf8(sqlite3_column_decltype(st, c)));
+    return types;
 }
 
 Value argumentValue(sqlite3_value* v) {
@@ -182,7 +177,8 @@ SqliteBackend::SqliteBackend(const QString& fileName, OpenMode mode, Connection&
     if (mode == OpenMode::Create) flags |= SQLITE_OPEN_CREATE;
     const QByteArray path = fileName.toUtf8();
     if (sqlite3_open_v2(path.constData(), &db_, flags, nullptr) != SQLITE_OK) {
-        const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
+        const QString msg =
+            db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
         sqlite3_close_v2(db_);
         db_ = nullptr;
         throw DatabaseError(QStringLiteral("Cannot open database %1: %2").arg(fileName, msg));
@@ -195,6 +191,10 @@ SqliteBackend::SqliteBackend(const QString& fileName, OpenMode mode, Connection&
         exec("PRAGMA synchronous=FULL");
         exec("PRAGMA case_sensitive_like=ON");
         exec("PRAGMA foreign_keys=OFF");
+        // A double-quoted name is always a name: a misspelt quoted column fails instead of
+        // reading as the text of its own name.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
         loadCatalogue();
     } catch (...) {
         sqlite3_close_v2(db_);
@@ -233,7 +233,8 @@ void SqliteBackend::exec(const char* sql) {
 void SqliteBackend::loadCatalogue() {
     tables_.clear();
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT lower(name) FROM sqlite_master WHERE type IN ('table','view')",
+    if (sqlite3_prepare_v2(db_,
+                           "SELECT lower(name) FROM sqlite_master WHERE type IN ('table','view')",
                            -1, &st, nullptr) != SQLITE_OK)
         fail({});
     while (sqlite3_step(st) == SQLITE_ROW)
@@ -246,8 +247,9 @@ bool SqliteBackend::hasTable(const QString& qualifiedName) {
 }
 
 void SqliteBackend::createEngineObjects() {
-    exec("CREATE TABLE IF NOT EXISTS orvex_sequences (name TEXT PRIMARY KEY, "
-         "next_value INTEGER NOT NULL, increment INTEGER NOT NULL DEFAULT 1)");
+    exec(
+        "CREATE TABLE IF NOT EXISTS orvex_sequences (name TEXT PRIMARY KEY, "
+        "next_value INTEGER NOT NULL, increment INTEGER NOT NULL DEFAULT 1)");
     loadCatalogue();
 }
 
@@ -287,12 +289,16 @@ ResultSet SqliteBackend::run(const EngineStatement& es, const Params& params) {
 
     for (int i = 0; i < es.paramNames.size(); ++i) {
         const Value* v = params.find(es.paramNames[i]);
-        if (!v) throw DatabaseError(QStringLiteral("Parameter '%1' has no value").arg(es.paramNames[i]));
+        if (!v)
+            throw DatabaseError(
+                QStringLiteral("Parameter '%1' has no value").arg(es.paramNames[i]));
         if (bindValue(st, i + 1, *v) != SQLITE_OK) fail(es.sql);
     }
     ResultSet rs;
     const int ncol = sqlite3_column_count(st);
-    for (int c = 0; c < ncol; ++c) rs.columns.append(QString::fromUtf8(sqlite3_column_name(st, c)));
+    QStringList engineNames;
+    for (int c = 0; c < ncol; ++c)
+        engineNames.append(QString::fromUtf8(sqlite3_column_name(st, c)));
     for (;;) {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE) break;
@@ -303,7 +309,25 @@ ResultSet SqliteBackend::run(const EngineStatement& es, const Params& params) {
         rs.rows.push_back(std::move(row));
     }
     rs.rowsAffected = ncol == 0 ? sqlite3_changes64(db_) : 0;
+    if (ncol > 0) {
+        describeResult(rs, es.plan.get(), engineNames, declaredTypes(st), params,
+                       [this](const QString& sql) { return probeDeclaredTypes(sql); });
+        applyKinds(rs.rows, rs.kinds);
+    }
     return rs;
+}
+
+QStringList SqliteBackend::probeDeclaredTypes(const QString& sql) {
+    sqlite3_stmt* st = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &st, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(st);
+        fail(sql);
+    }
+    const QStringList types = declaredTypes(st);
+    sqlite3_finalize(st);
+    return types;
 }
 
 ResultSet SqliteBackend::execute(const QString& sql, const Params& params) {

@@ -58,6 +58,8 @@ public:
 
 private:
     ResultSet run(const EngineStatement& st, const Params& params);
+    // The declared column types of a statement that is prepared and never run.
+    QStringList probeDeclaredTypes(const QString& sql);
     sqlite3_stmt* checkout(const QString& sql);
     void giveBack(const QString& sql, sqlite3_stmt* stmt);
     void exec(const char* sql);

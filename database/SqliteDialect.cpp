@@ -1,5 +1,6 @@
-#include "database/Dialect.h"
 #include "database/DatabaseError.h"
+#include "database/Dialect.h"
+#include "database/SelectList.h"
 #include "database/SqlTokenizer.h"
 
 #include <QSet>
@@ -20,10 +21,10 @@ const QSet<QString>& schemaNames() {
 
 // Words after which a parenthesis opens a sub-expression, not a function's arguments.
 bool isKeywordBeforeParen(const Token& t) {
-    static const QSet<QString> words{"and",  "or",     "not",   "in",    "select", "where",
-                                     "on",   "when",   "then",  "else",  "exists", "from",
-                                     "by",   "values", "as",    "is",    "like",   "between",
-                                     "case", "return", "union", "all",   "set",    "into",
+    static const QSet<QString> words{"and",  "or",     "not",   "in",    "select",  "where",
+                                     "on",   "when",   "then",  "else",  "exists",  "from",
+                                     "by",   "values", "as",    "is",    "like",    "between",
+                                     "case", "return", "union", "all",   "set",     "into",
                                      "over", "having", "join",  "using", "distinct"};
     return t.is(Kind::Ident) && words.contains(t.text.toLower());
 }
@@ -93,7 +94,8 @@ std::size_t operandEnd(const Tokens& tk, const std::vector<std::size_t>& sig, st
         }
         return sig.size() - 1;
     }
-    if (t.isPunct("-") || t.isPunct("+")) return j + 1 < sig.size() ? operandEnd(tk, sig, j + 1) : j;
+    if (t.isPunct("-") || t.isPunct("+"))
+        return j + 1 < sig.size() ? operandEnd(tk, sig, j + 1) : j;
     std::size_t m = j;
     while (m + 2 < sig.size() && tk[sig[m + 1]].isPunct(".") && isOperandToken(tk[sig[m + 2]]))
         m += 2;
@@ -124,7 +126,8 @@ Tokens rewriteConcatenation(Tokens tk) {
             }
             break;
         }
-        Tokens replaced(tk.begin(), tk.begin() + static_cast<std::ptrdiff_t>(operands.front().first));
+        Tokens replaced(tk.begin(),
+                        tk.begin() + static_cast<std::ptrdiff_t>(operands.front().first));
         replaced.push_back({Kind::Ident, QStringLiteral("concat")});
         replaced.push_back({Kind::Punct, QStringLiteral("(")});
         for (std::size_t k = 0; k < operands.size(); ++k) {
@@ -133,7 +136,8 @@ Tokens rewriteConcatenation(Tokens tk) {
                 replaced.push_back(tk[i]);
         }
         replaced.push_back({Kind::Punct, QStringLiteral(")")});
-        replaced.insert(replaced.end(), tk.begin() + static_cast<std::ptrdiff_t>(operands.back().second + 1),
+        replaced.insert(replaced.end(),
+                        tk.begin() + static_cast<std::ptrdiff_t>(operands.back().second + 1),
                         tk.end());
         tk = std::move(replaced);
     }
@@ -261,7 +265,8 @@ QString routineName(const QStringList& parts) {
     return lower.join(QStringLiteral("__"));
 }
 
-EngineStatement translateBlockStep(const Tokens& step, const std::function<bool(const QString&)>& isTable) {
+EngineStatement translateBlockStep(const Tokens& step,
+                                   const std::function<bool(const QString&)>& isTable) {
     Rewriter rw{isTable, {}};
     if (startsWithAnyWord(step, {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH"})) {
         QString text = rw.rewrite(step);
@@ -269,7 +274,8 @@ EngineStatement translateBlockStep(const Tokens& step, const std::function<bool(
     }
     std::size_t i = 0;
     while (!step[i].isSignificant()) ++i;
-    if (!step[i].is(Kind::Ident)) throw DatabaseError("Unsupported block statement: " + sql::join(step));
+    if (!step[i].is(Kind::Ident))
+        throw DatabaseError("Unsupported block statement: " + sql::join(step));
     const QStringList parts = readChain(step, i);
     while (i < step.size() && !step[i].isSignificant()) ++i;
     const Tokens rest(step.begin() + static_cast<std::ptrdiff_t>(i), step.end());
@@ -391,7 +397,9 @@ bool isSequenceDdl(const Tokens& tk) {
 SqliteDialect::SqliteDialect(std::function<bool(const QString&)> isTable)
     : isTable_(std::move(isTable)) {}
 
-bool SqliteDialect::isSchemaName(const QString& name) { return schemaNames().contains(name.toLower()); }
+bool SqliteDialect::isSchemaName(const QString& name) {
+    return schemaNames().contains(name.toLower());
+}
 
 QString SqliteDialect::physicalName(const QString& qualified) {
     const qsizetype dot = qualified.indexOf(u'.');
@@ -411,7 +419,12 @@ Translation SqliteDialect::translate(const QString& text) const {
 
     Rewriter rw{isTable_, {}};
     Translation r;
-    r.statements.push_back({rw.rewrite(tk), rw.params});
+    EngineStatement statement{rw.rewrite(tk), rw.params};
+    statement.plan = sql::resultPlan(tk, [this](const Tokens& probe) {
+        Rewriter probeRewriter{isTable_, {}};
+        return probeRewriter.rewrite(probe);
+    });
+    r.statements.push_back(std::move(statement));
     r.changesSchema = startsWithAnyWord(tk, {"CREATE", "DROP", "ALTER"});
     r.writes = r.changesSchema || rw.usesSequence ||
                startsWithAnyWord(tk, {"INSERT", "UPDATE", "DELETE", "MERGE", "REPLACE"});

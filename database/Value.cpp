@@ -1,5 +1,7 @@
 #include "database/Value.h"
 
+#include "common/Formats.h"
+
 #include <cmath>
 #include <limits>
 
@@ -178,20 +180,106 @@ QString Value::dateTimeToSql(const QDateTime& dt) {
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+namespace {
+
+// Reads count digits at pos; -1 when one of them is not a digit.
+int digitsAt(const QString& text, qsizetype pos, int count) {
+    if (pos + count > text.size()) return -1;
+    int v = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[pos + i].unicode();
+        if (c < u'0' || c > u'9') return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+// "HH:MM:SS" with optional ".zzz" at pos, through the end of the text.
+bool readTime(const QString& text, qsizetype pos, QTime* time) {
+    const int h = digitsAt(text, pos, 2), mi = digitsAt(text, pos + 3, 2),
+              se = digitsAt(text, pos + 6, 2);
+    if (h < 0 || mi < 0 || se < 0 || text[pos + 2] != u':' || text[pos + 5] != u':') return false;
+    int ms = 0;
+    const qsizetype rest = pos + 8;
+    if (rest < text.size()) {
+        if (text[rest] != u'.' || text.size() - rest < 2 || text.size() - rest > 4) return false;
+        const int fraction = digitsAt(text, rest + 1, static_cast<int>(text.size() - rest - 1));
+        if (fraction < 0) return false;
+        ms = fraction * (text.size() - rest == 2 ? 100 : text.size() - rest == 3 ? 10 : 1);
+    }
+    *time = QTime(h, mi, se, ms);
+    return time->isValid();
+}
+
+// The date of "yyyy-MM-dd" or "dd/MM/yyyy" at the start of the text; the length read.
+qsizetype readDate(const QString& text, QDate* date) {
+    if (text.size() >= 10 && text[4] == u'-' && text[7] == u'-') {
+        *date = QDate(digitsAt(text, 0, 4), digitsAt(text, 5, 2), digitsAt(text, 8, 2));
+        return date->isValid() && digitsAt(text, 0, 4) >= 0 ? 10 : 0;
+    }
+    if (text.size() >= 10 && text[2] == u'/' && text[5] == u'/') {
+        *date = QDate(digitsAt(text, 6, 4), digitsAt(text, 3, 2), digitsAt(text, 0, 2));
+        return date->isValid() && digitsAt(text, 6, 4) >= 0 ? 10 : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Read directly rather than through format strings: every date of every row passes here.
 QDateTime Value::dateTimeFromSql(const QString& raw, bool* ok) {
     const QString text = raw.trimmed();
-    static const char* const formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz",
-                                          "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd",
-                                          "dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy"};
-    for (const char* f : formats) {
-        const QDateTime dt = QDateTime::fromString(text, QString::fromLatin1(f));
-        if (dt.isValid()) {
-            if (ok) *ok = true;
-            return dt;
+    QDate date;
+    QTime time(0, 0);
+    const qsizetype dateLength = readDate(text, &date);
+    bool valid = dateLength > 0;
+    if (valid && text.size() > dateLength)
+        valid = (text[dateLength] == u' ' || text[dateLength] == u'T') &&
+                readTime(text, dateLength + 1, &time);
+    QDateTime dt;
+    if (valid) dt = QDateTime(date, time);
+    if (ok) *ok = dt.isValid();
+    return dt.isValid() ? dt : QDateTime();
+}
+
+QString Value::asText() const {
+    switch (type()) {
+        case Type::Double:
+            return numberText(std::get<double>(data_));
+        case Type::DateTime: {
+            const QDateTime dt = std::get<QDateTime>(data_);
+            if (!dt.isValid()) return {};
+            return dt.time() == QTime(0, 0) ? formats::formatDate(dt.date())
+                                            : formats::formatDateTime(dt);
         }
+        default:
+            return toString();
     }
-    if (ok) *ok = false;
-    return {};
+}
+
+QString Value::numberText(double value) {
+    if (!std::isfinite(value)) return QString::number(value);
+    if (value == 0) return QStringLiteral("0");
+    // Fifteen significant digits, then written out without an exponent.
+    const QString scientific = QString::number(value, 'e', 14);  // "-d.dddddddddddddde+XX"
+    const bool negative = scientific.startsWith(u'-');
+    const qsizetype e = scientific.indexOf(u'e');
+    QString digits = scientific.mid(negative ? 1 : 0, e - (negative ? 1 : 0)).remove(u'.');
+    const int exponent = scientific.mid(e + 1).toInt();
+    while (digits.size() > 1 && digits.endsWith(u'0')) digits.chop(1);
+    QString whole, fraction;
+    if (exponent < 0) {
+        whole = QStringLiteral("0");
+        fraction = QString(-exponent - 1, u'0') + digits;
+    } else if (digits.size() > exponent + 1) {
+        whole = digits.left(exponent + 1);
+        fraction = digits.mid(exponent + 1);
+    } else {
+        whole = digits + QString(exponent + 1 - digits.size(), u'0');
+    }
+    QString text = negative ? QStringLiteral("-") + whole : whole;
+    if (!fraction.isEmpty()) text += formats::decimalSeparator() + fraction;
+    return text;
 }
 
 QString Value::debugString() const {

@@ -57,6 +57,14 @@ public:
     QDateTime toDateTime() const;
     QByteArray toBlob() const;
 
+    // The data layer's text form of a value, the one the station shows and prints ("as text"):
+    // numbers with the station's decimal separator, whole numbers without decimals, at most 15
+    // significant digits and never an exponent; date-times in the short date format, followed
+    // by the time when it is not midnight; Empty and Null as an empty text. (toString is the
+    // text a value travels to the database as.)
+    QString asText() const;
+    static QString numberText(double value);
+
     // Same type and same content (Empty == Empty, Null == Null).
     bool operator==(const Value& other) const { return data_ == other.data_; }
 

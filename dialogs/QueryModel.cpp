@@ -1,7 +1,5 @@
 #include "dialogs/QueryModel.h"
 
-#include "common/Formats.h"
-
 namespace orvex {
 
 TQueryModel::TQueryModel(QObject* owner) : QAbstractTableModel(owner) {}
@@ -51,18 +49,7 @@ void TQueryModel::setValue(int row, int field, const Value& value) {
 }
 
 QString TQueryModel::displayText(const Value& value) {
-    switch (value.type()) {
-        case Value::Type::DateTime: {
-            const QDateTime moment = value.toDateTime();
-            return moment.time() == QTime(0, 0) ? formats::formatDate(moment.date())
-                                                : formats::formatDateTime(moment);
-        }
-        case Value::Type::Double:
-            return QString::number(value.toDouble(), 'g', 15)
-                .replace(u'.', formats::decimalSeparator());
-        default:
-            return value.toString();
-    }
+    return value.asText();
 }
 
 int TQueryModel::rowCount(const QModelIndex& parent) const {

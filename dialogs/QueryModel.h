@@ -45,7 +45,7 @@ public:
     // Text colour of a row; an invalid colour leaves the grid's own.
     void setRowColour(std::function<QColor(int row)> colour) { rowColour_ = std::move(colour); }
 
-    // A value as the grid shows it.
+    // A value as the grid shows it: the data layer's text form.
     static QString displayText(const Value& value);
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -1,7 +1,5 @@
 #include "labels/LabelText.h"
 
-#include "common/Formats.h"
-
 #include <QLocale>
 
 namespace orvex::labeltext {
@@ -11,21 +9,7 @@ QString shortestDecimal(double value) {
 }
 
 QString displayText(const Value& value) {
-    switch (value.type()) {
-        case Value::Type::Double: {
-            QString text = shortestDecimal(value.toDouble());
-            text.replace(u'.', formats::decimalSeparator());
-            return text;
-        }
-        case Value::Type::DateTime: {
-            const QDateTime dt = value.toDateTime();
-            if (!dt.isValid()) return {};
-            return dt.time() == QTime(0, 0) ? formats::formatDate(dt.date())
-                                            : formats::formatDateTime(dt);
-        }
-        default:
-            return value.toString();
-    }
+    return value.asText();
 }
 
 }  // namespace orvex::labeltext

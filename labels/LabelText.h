@@ -10,9 +10,7 @@ namespace orvex::labeltext {
 // A number in its shortest decimal form: an integer id shows without decimals.
 QString shortestDecimal(double value);
 
-// A value as text the way the data layer shows a column: numbers with the station's decimal
-// separator, dates in the station's short date format (with the time when it is not midnight),
-// Null and Empty as an empty text.
+// A column value "as text": the data layer's text form (Value::asText).
 QString displayText(const Value& value);
 
 }  // namespace orvex::labeltext

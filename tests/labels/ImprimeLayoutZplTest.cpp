@@ -6,6 +6,9 @@
 #include "labels/LabelParameters.h"
 #include "labels/U_EtiquetaZPL.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace orvex;
@@ -223,3 +226,68 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolutionCase{"UnknownStationCode", "4", "", nullptr, unknown4},
                       ResolutionCase{"ZeroStationCode", "0", "", nullptr, unknown0},
                       ResolutionCase{"UnknownOverride", "1", "9", nullptr, unknown9}));
+
+namespace {
+
+struct TextFormCase {
+    const char* sql;
+    const char* zpl;
+    const char* label;
+};
+
+}  // namespace
+
+// Each tag is filled with the data layer's text form of its column, whatever the column is: a
+// table column, a bind parameter or an expression; and the query's names answer in upper case
+// unless quoted.
+TEST_F(ImprimeLayoutZpl, TagsTakeTheDataLayerTextFormOfEveryKindOfColumn) {
+    db.exec(
+        "create table orvex.etq (validade timestamp, momento timestamp, grande double "
+        "precision, fracao double precision)");
+    db.exec(
+        "insert into orvex.etq values ('2027-02-13 00:00:00', '2027-02-13 08:05:09', 100000, "
+        "12.5)");
+    TEtiqueta e;
+    e.pesoLiquido = 12.5;
+    e.pesoBruto = 100000;
+    e.dataValidade = QDateTime(QDate(2027, 2, 13), QTime(0, 0));
+    e.dataImpressa = QDateTime(QDate(2027, 2, 13), QTime(8, 5, 9));
+    e.numeroCaixa = "00000123";
+    e.banda = 2;
+    e.idLoteEntrada = Value::null();
+
+    const TextFormCase cases[] = {
+        {"select validade DATA_VALIDADE from orvex.etq", "^FD<<DATA_VALIDADE>>^FS",
+         "^FD13/02/2027^FS"},
+        {"select momento MOMENTO from orvex.etq", "^FD<<MOMENTO>>^FS", "^FD13/02/2027 08:05:09^FS"},
+        {"select grande GRANDE from orvex.etq", "^FD<<GRANDE>>^FS", "^FD100000^FS"},
+        {"select fracao FRACAO from orvex.etq", "^FD<<FRACAO>>^FS", "^FD12,5^FS"},
+        {"select 0.1 + 0.2 SOMA from dual", "^FD<<SOMA>>^FS", "^FD0,3^FS"},
+        {"select null VAZIO from dual", "^FD[<<VAZIO>>]^FS", "^FD[]^FS"},
+        {"select :PESO peso from dual", "^FD<<PESO>>^FS", "^FD12,5^FS"},
+        {"select :PESO PESO from dual", "^FD<<PESO>>|<<peso>>^FS", "^FD12,5|12,5^FS"},
+        {"select :PESO \"peso\" from dual", "^FD<<PESO>>^FS", "^FD<<PESO>>^FS"},
+        {"select :DATA_VALIDADE DATA_VALIDADE from dual", "^FD<<DATA_VALIDADE>>^FS",
+         "^FD13/02/2027^FS"},
+        {"select :DATA_IMPRESSA DATA_IMPRESSA from dual", "^FD<<DATA_IMPRESSA>>^FS",
+         "^FD13/02/2027 08:05:09^FS"},
+        {"select :PESO_BRUTO PESO_BRUTO from dual", "^FD<<PESO_BRUTO>>^FS", "^FD100000^FS"},
+        {"select :NUMERO_CAIXA NUMERO_CAIXA from dual", "^FD<<NUMERO_CAIXA>>^FS", "^FD00000123^FS"},
+        {"select :BANDA BANDA from dual", "^FD<<BANDA>>^FS", "^FD2^FS"},
+        {"select :ID_LOTE_ENTRADA LOTE from dual", "^FD[<<LOTE>>]^FS", "^FD[]^FS"},
+        {"select nvl(:DATA_VALIDADE, sysdate) VALIDADE from dual", "^FD<<VALIDADE>>^FS",
+         "^FD13/02/2027^FS"},
+    };
+    QTemporaryDir dir;
+    const QString port = dir.filePath("zebra.prn");
+    for (const TextFormCase& c : cases) {
+        SCOPED_TRACE(c.sql);
+        db.exec("delete from orvex_ven.layout_exp");
+        layout(QString::fromUtf8(c.sql), QString::fromUtf8(c.zpl));
+        QFile::remove(port);
+        EXPECT_TRUE(ImprimeLayoutZPL(parameters(e), port, {}, {}, 90));
+        QFile printed(port);
+        ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+        EXPECT_EQ(printed.readAll(), QByteArray(c.label) + "\r\n");
+    }
+}
