@@ -143,6 +143,22 @@ Tokens rewriteConcatenation(Tokens tk) {
     }
 }
 
+// An unquoted name stands for its upper-case form. The engine compares names without regard
+// to case only for ASCII letters, so a name with other letters is written quoted in upper case
+// ("descrição" is "DESCRIÇÃO" wherever it is written).
+QString engineName(const QString& name) {
+    if (name.startsWith(u'"')) return name;
+    for (const QChar c : name)
+        if (c.unicode() > 127) return u'"' + name.toUpper() + u'"';
+    return name;
+}
+
+QString engineChain(const QStringList& parts) {
+    QStringList names;
+    for (const QString& p : parts) names.append(engineName(p));
+    return names.join(u'.');
+}
+
 struct Rewriter {
     const std::function<bool(const QString&)>& isTable;
     QStringList params;
@@ -167,7 +183,7 @@ struct Rewriter {
                 return QStringLiteral("orvex_sysdate()");
             if (first == u"user" && !afterAs) return QStringLiteral("orvex_user()");
             if (first == u"minus") return QStringLiteral("EXCEPT");
-            return parts[0];
+            return engineName(parts[0]);
         }
         const QString last = parts.back().toLower();
         if (SqliteDialect::isSchemaName(first)) {
@@ -178,7 +194,7 @@ struct Rewriter {
                 usesSequence = true;
                 return QStringLiteral("orvex_%1('%2.%3')").arg(third, first, parts[1].toLower());
             }
-            if (isTable(object)) return object + u'.' + parts.mid(2).join(u'.');
+            if (isTable(object)) return object + u'.' + engineChain(parts.mid(2));
             const QString routine = object + QStringLiteral("__") + third;
             if (parts.size() > 3) throw DatabaseError("Unsupported name: " + parts.join(u'.'));
             return followedByParen ? routine : routine + QStringLiteral("()");
@@ -187,7 +203,7 @@ struct Rewriter {
             usesSequence = true;
             return QStringLiteral("orvex_%1('%2')").arg(last, first);
         }
-        return parts.join(u'.');
+        return engineChain(parts);
     }
 
     QString rewrite(const Tokens& input) {

@@ -2,6 +2,8 @@
 
 #include "common/Formats.h"
 
+#include <QHash>
+
 #include <cmath>
 #include <limits>
 
@@ -224,6 +226,21 @@ qsizetype readDate(const QString& text, QDate* date) {
     return 0;
 }
 
+// A local date-time. Making one asks the C library for the time zone's offset, which looks at
+// the zone file on every call; the rows of a query repeat the same few dates, so each thread
+// keeps the ones it made.
+QDateTime localDateTime(QDate date, QTime time) {
+    constexpr int kRemembered = 4096;
+    thread_local QHash<qint64, QDateTime> made;
+    const qint64 key = date.toJulianDay() * 86400000 + time.msecsSinceStartOfDay();
+    const auto it = made.constFind(key);
+    if (it != made.constEnd()) return *it;
+    if (made.size() >= kRemembered) made.clear();
+    const QDateTime dt(date, time);
+    made.insert(key, dt);
+    return dt;
+}
+
 }  // namespace
 
 // Read directly rather than through format strings: every date of every row passes here.
@@ -236,8 +253,7 @@ QDateTime Value::dateTimeFromSql(const QString& raw, bool* ok) {
     if (valid && text.size() > dateLength)
         valid = (text[dateLength] == u' ' || text[dateLength] == u'T') &&
                 readTime(text, dateLength + 1, &time);
-    QDateTime dt;
-    if (valid) dt = QDateTime(date, time);
+    const QDateTime dt = valid ? localDateTime(date, time) : QDateTime();
     if (ok) *ok = dt.isValid();
     return dt.isValid() ? dt : QDateTime();
 }

@@ -53,10 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"select a || 'x' || f(b, c) from t", "select concat(a,'x',f(b, c)) from t"},
         Case{"select nvl(p.porta, p.ip || case when 1=1 then ':' end) from t",
              "select nvl(p.porta, concat(p.ip,case when 1=1 then ':' end)) from t"},
-        Case{"select ':a || b', \"x:y\" -- :c\n from t", "select ':a || b', \"x:y\" -- :c\n from t"},
+        Case{"select ':a || b', \"x:y\" -- :c\n from t",
+             "select ':a || b', \"x:y\" -- :c\n from t"},
         Case{"select to_char(d, 'HH24:MI') from t where x = :x",
              "select to_char(d, 'HH24:MI') from t where x = ?1"},
-        Case{"select a from t minus select a from u", "select a from t EXCEPT select a from u"}));
+        Case{"select a from t minus select a from u", "select a from t EXCEPT select a from u"},
+        Case{"select t.descrição, x ação from t order by ação, t.\"ção\"",
+             "select t.\"DESCRIÇÃO\", x \"AÇÃO\" from t order by \"AÇÃO\", t.\"ção\""}));
 
 TEST(SqliteDialect, AnonymousBlockBecomesOneSelectPerStep) {
     const Translation t = dialect().translate(

@@ -59,6 +59,10 @@ TEST_F(ResultShape, NamesComeBackAsTheSuiteDatabaseGivesThem) {
         {"select sysdate, :pnum, nvl(n, 0), s || 'x', orvex.sq_x.nextval from orvex.t",
          {"SYSDATE", ":PNUM", "NVL(N,0)", "S||'X'", "NEXTVAL"}},
         {"select 1 descrição from dual", {"DESCRIÇÃO"}},
+        // what a search window writes after the names it was given
+        {"SELECT * FROM (\nselect s descrição from orvex.t\n)\nWHERE \"DESCRIÇÃO\" IS NOT NULL "
+         "ORDER BY \"DESCRIÇÃO\"",
+         {"DESCRIÇÃO"}},
         // a repeated name, in any letter case, is told apart by a suffix
         {"select 1 x, 2 x, 3 X from dual", {"X", "X_1", "X_2"}},
         {"select :pnum peso, :PNUM \"peso\" from dual", {"PESO", "peso_1"}},

@@ -45,6 +45,7 @@ protected:
 // Types a value for a column and operator and runs the search button.
 void searchFor(ColumnSearchWindow& w, const QString& column, const QString& op,
                const QString& value) {
+    EXPECT_GE(w.ComboBox1->findText(column), 0) << "no search column " << column.toStdString();
     w.ComboBox1->setCurrentText(column);
     w.ComboBox2->setCurrentText(op);
     w.Word_Search->setFocus();
@@ -93,20 +94,20 @@ TEST_P(SearchOperators, NarrowsTheQueryAndReturnsTheChosenValue) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SearchOperators,
     ::testing::Values(
-        OperatorCase{"Contendo", "descricao", "Contendo", "bovina", "RadioMaiuscula", 2, 1},
-        OperatorCase{"Iniciado", "descricao", "Iniciado", "pica", "RadioMaiuscula", 2, 1},
-        OperatorCase{"FinalizadoSingleHit", "descricao", "Finalizado", "SUÍNA", "RadioMaiuscula", 1,
+        OperatorCase{"Contendo", "DESCRICAO", "Contendo", "bovina", "RadioMaiuscula", 2, 1},
+        OperatorCase{"Iniciado", "DESCRICAO", "Iniciado", "pica", "RadioMaiuscula", 2, 1},
+        OperatorCase{"FinalizadoSingleHit", "DESCRICAO", "Finalizado", "SUÍNA", "RadioMaiuscula", 1,
                      3},
-        OperatorCase{"Equal", "codigo_produto", "=", "200", "RadioMaiuscula", 1, 2},
-        OperatorCase{"Greater", "codigo_produto", ">", "300", "RadioMaiuscula", 2, 4},
-        OperatorCase{"LessOrEqual", "codigo_produto", "<=", "200", "RadioMaiuscula", 2, 1},
-        OperatorCase{"Different", "codigo_produto", "<>", "100", "RadioMaiuscula", 4, 2},
-        OperatorCase{"IdenticoKeepsCase", "descricao", "Contendo", "picanha", "RadioIdentico", 0,
+        OperatorCase{"Equal", "CODIGO_PRODUTO", "=", "200", "RadioMaiuscula", 1, 2},
+        OperatorCase{"Greater", "CODIGO_PRODUTO", ">", "300", "RadioMaiuscula", 2, 4},
+        OperatorCase{"LessOrEqual", "CODIGO_PRODUTO", "<=", "200", "RadioMaiuscula", 2, 1},
+        OperatorCase{"Different", "CODIGO_PRODUTO", "<>", "100", "RadioMaiuscula", 4, 2},
+        OperatorCase{"IdenticoKeepsCase", "DESCRICAO", "Contendo", "picanha", "RadioIdentico", 0,
                      0},
-        OperatorCase{"Minusculas", "descricao", "Contendo", "PICANHA", "RadioMinuscula", 2, 1},
-        OperatorCase{"QuoteIsLiteral", "descricao", "Contendo", "D'Oro", "RadioIdentico", 1, 4},
-        OperatorCase{"SqlTextIsLiteral", "descricao", "=", "x' OR '1'='1", "RadioIdentico", 1, 5},
-        OperatorCase{"StatementIsLiteral", "descricao", "Contendo",
+        OperatorCase{"Minusculas", "DESCRICAO", "Contendo", "PICANHA", "RadioMinuscula", 2, 1},
+        OperatorCase{"QuoteIsLiteral", "DESCRICAO", "Contendo", "D'Oro", "RadioIdentico", 1, 4},
+        OperatorCase{"SqlTextIsLiteral", "DESCRICAO", "=", "x' OR '1'='1", "RadioIdentico", 1, 5},
+        OperatorCase{"StatementIsLiteral", "DESCRICAO", "Contendo",
                      "'; DELETE FROM orvex_ven.produto; --", "RadioMaiuscula", 0, 0}),
     [](const ::testing::TestParamInfo<OperatorCase>& info) {
         return std::string(info.param.name);
@@ -127,14 +128,14 @@ TEST_F(SearchWindows, RowidIsNeitherShownNorOffered) {
         for (int i = 0; i < window.ComboBox1->count(); ++i)
             offered << window.ComboBox1->itemText(i);
         hidden = window.DBGrid1->isColumnHidden(0);
-        searchFor(window, QStringLiteral("codigo_produto"), QStringLiteral("="),
+        searchFor(window, QStringLiteral("CODIGO_PRODUTO"), QStringLiteral("="),
                   QStringLiteral("300"));
     });
     const Value result = window.Open(
         QStringLiteral("select p.ROWID, p.codigo_produto, p.descricao from orvex_ven.produto p"), 1,
         2, 3, pgStyle::pgWordSearch);
     EXPECT_EQ(offered,
-              (QStringList{QStringLiteral("codigo_produto"), QStringLiteral("descricao")}));
+              (QStringList{QStringLiteral("CODIGO_PRODUTO"), QStringLiteral("DESCRICAO")}));
     EXPECT_TRUE(hidden);
     EXPECT_EQ(result.toInt(), 3);
 }
@@ -192,7 +193,7 @@ TEST_F(SearchWindows, PesquisaGlobal2NeverClosesBySearchAndTakesEnterInTheGrid) 
     int rows = 0;
     bool stillOpen = false;
     ModalHandler handler([&](QWidget&) {
-        searchFor(window, QStringLiteral("codigo_produto"), QStringLiteral("="),
+        searchFor(window, QStringLiteral("CODIGO_PRODUTO"), QStringLiteral("="),
                   QStringLiteral("400"));
         rows = window.DataSource1->rowCount();
         stillOpen = window.isVisible();
@@ -273,7 +274,7 @@ TEST_F(PesquisaGlobal, TitleClicksToggleTheOrder) {
     window.Open();
     EXPECT_EQ(ascending, QStringLiteral("Alcatra bovina"));
     EXPECT_EQ(descending, QStringLiteral("x' OR '1'='1"));
-    EXPECT_TRUE(text.endsWith(QStringLiteral(" order by \"descricao\" DESC /* ORDER DESC */")))
+    EXPECT_TRUE(text.endsWith(QStringLiteral(" order by \"DESCRICAO\" DESC /* ORDER DESC */")))
         << text.toStdString();
 }
 
@@ -354,7 +355,7 @@ TEST_F(ReportSearch, ASingleHitClosesWithThatRowEvenUnticked) {
     multiple();
     {
         ModalHandler handler([&](QWidget&) {
-            searchFor(window, QStringLiteral("codigo_produto"), QStringLiteral("="),
+            searchFor(window, QStringLiteral("CODIGO_PRODUTO"), QStringLiteral("="),
                       QStringLiteral("300"));
         });
         const auto chosen = window.Open();
