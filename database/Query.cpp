@@ -47,9 +47,18 @@ void Query::close() {
     row_ = 0;
 }
 
-Value Query::fieldAt(int row, const QString& name) const {
+int Query::fieldIndex(const QString& name) const {
     const int col = result_.columnIndex(name);
     if (col < 0) throw DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    return col;
+}
+
+ColumnKind Query::fieldKind(const QString& name) const {
+    return result_.kinds[static_cast<std::size_t>(fieldIndex(name))];
+}
+
+Value Query::fieldAt(int row, const QString& name) const {
+    const int col = fieldIndex(name);
     if (!active_ || row < 0 || row >= rows())
         throw DatabaseError(QStringLiteral("No current record for field '%1'").arg(name));
     return result_.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];

@@ -51,6 +51,9 @@ public:
     Value field(const QString& name) const;
     Value fieldAt(int row, const QString& name) const;
     bool hasField(const QString& name) const { return result_.columnIndex(name) >= 0; }
+    // What a column holds (case-insensitive name); known also when no row came back. Throws
+    // when there is no such column.
+    ColumnKind fieldKind(const QString& name) const;
     QStringList fieldNames() const { return result_.columns; }
     const ResultSet& result() const { return result_; }
 
@@ -58,6 +61,7 @@ public:
 
 private:
     int rows() const { return static_cast<int>(result_.rows.size()); }
+    int fieldIndex(const QString& name) const;  // throws when there is no such column
 
     QString databaseName_;
     Connection* connection_ = nullptr;

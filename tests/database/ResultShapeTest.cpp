@@ -75,11 +75,19 @@ TEST_F(ResultShape, NamesComeBackAsTheSuiteDatabaseGivesThem) {
 }
 
 TEST_F(ResultShape, FieldsAreStillFoundInAnyLetterCase) {
-    Query q(db.connection(), "select :p peso from dual");
+    Query q(db.connection(), "select :p peso, :d \"Validade\" from dual where :p > 1");
     q.param("p") = 1;
+    q.param("d") = kValidade;
     q.open();
-    EXPECT_EQ(q.field("peso").toInt(), 1);
-    EXPECT_EQ(q.field("PESO").toInt(), 1);
+    EXPECT_EQ(q.fieldNames(), (QStringList{"PESO", "Validade"}));
+    EXPECT_EQ(q.fieldKind("peso"), ColumnKind::Number);
+    EXPECT_EQ(q.fieldKind("VALIDADE"), ColumnKind::DateTime);
+    EXPECT_THROW(q.fieldKind("outro"), DatabaseError);
+    q.param("p") = 2;
+    q.open();
+    EXPECT_EQ(q.field("peso").toInt(), 2);
+    EXPECT_EQ(q.field("PESO").toInt(), 2);
+    EXPECT_EQ(q.field("validade").toDateTime(), kValidade);
 }
 
 struct KindCase {
