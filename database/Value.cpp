@@ -274,28 +274,7 @@ QString Value::asText() const {
 }
 
 QString Value::numberText(double value) {
-    if (!std::isfinite(value)) return QString::number(value);
-    if (value == 0) return QStringLiteral("0");
-    // Fifteen significant digits, then written out without an exponent.
-    const QString scientific = QString::number(value, 'e', 14);  // "-d.dddddddddddddde+XX"
-    const bool negative = scientific.startsWith(u'-');
-    const qsizetype e = scientific.indexOf(u'e');
-    QString digits = scientific.mid(negative ? 1 : 0, e - (negative ? 1 : 0)).remove(u'.');
-    const int exponent = scientific.mid(e + 1).toInt();
-    while (digits.size() > 1 && digits.endsWith(u'0')) digits.chop(1);
-    QString whole, fraction;
-    if (exponent < 0) {
-        whole = QStringLiteral("0");
-        fraction = QString(-exponent - 1, u'0') + digits;
-    } else if (digits.size() > exponent + 1) {
-        whole = digits.left(exponent + 1);
-        fraction = digits.mid(exponent + 1);
-    } else {
-        whole = digits + QString(exponent + 1 - digits.size(), u'0');
-    }
-    QString text = negative ? QStringLiteral("-") + whole : whole;
-    if (!fraction.isEmpty()) text += formats::decimalSeparator() + fraction;
-    return text;
+    return formats::numberText(value);
 }
 
 QString Value::debugString() const {

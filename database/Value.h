@@ -63,6 +63,7 @@ public:
     // by the time when it is not midnight; Empty and Null as an empty text. (toString is the
     // text a value travels to the database as.)
     QString asText() const;
+    // A number in that text form (the one rule of formats::numberText).
     static QString numberText(double value);
 
     // Same type and same content (Empty == Empty, Null == Null).
