@@ -122,6 +122,8 @@ void replaceTag(QString& text, const QString& tag, const QString& value) {
     if (text.contains(tag, Qt::CaseSensitive)) text.replace(tag, value, Qt::CaseInsensitive);
 }
 
+}  // namespace
+
 QString filledTemplate(QString text, const ResultSet& rows, int row) {
     const auto& values = rows.rows[static_cast<std::size_t>(row)];
     for (qsizetype c = 0; c < rows.columns.size(); ++c) {
@@ -133,8 +135,6 @@ QString filledTemplate(QString text, const ResultSet& rows, int row) {
     }
     return text;
 }
-
-}  // namespace
 
 int TParametrosEtiquetaList::Add(TParametrosEtiqueta entry) {
     items_.push_back(std::move(entry));

@@ -4,6 +4,7 @@
 // column decoded from hexadecimal UTF-16 little-endian. Also the transports that carry one
 // label text to the printer.
 
+#include "database/Params.h"
 #include "database/Value.h"
 
 #include <QString>
@@ -44,6 +45,10 @@ public:
 private:
     std::vector<TParametrosEtiqueta> items_;
 };
+
+// One label text: the template with the tags of every column of the row filled, column by
+// column in the row's order.
+QString filledTemplate(QString text, const ResultSet& rows, int row);
 
 // Prints one label per row of the layout's query (or of queryOverride when it is not empty) on
 // the port, with the template of the station's printer resolution (or resolutionOverride: "1"

@@ -7,6 +7,7 @@
 #include "common/TextRules.h"
 #include "database/DatabaseUtilities.h"
 #include "peripherals/Rotinas.h"
+#include "station/CamposAplipack.h"
 #include "station/EnquadradorMensagens.h"
 #include "station/MensagensEstacao.h"
 #include "station/U_ProducaoAutomatizada.h"
@@ -599,18 +600,13 @@ QString TCanalPerifericos::leituraAplipack(TThreadLeitura& thread) {
     }
     // A message taken is a box in hand: it is finished even when the station is stopping.
 
-    const QString codigo = mensagem.mid(2, 7);
-    QString campoPeso = mensagem.mid(20, 5);
-    campoPeso.replace(u'.', u',');
-    bool pesoLido = false;
-    const double quilos = formats::parseFloat(campoPeso, &pesoLido);
-    const QString produto = mensagem.mid(10, 6);
-    const QString copiados = mensagem.mid(16, 3);
+    const TCamposAplipack campos = LeCamposAplipack(mensagem);
+    const QString& codigo = campos.codigo;
 
     QString numero;
     if (codigo.trimmed().isEmpty() || codigo == u"000000") {
         thread.vERRO = mensagens::ERROR_0001;
-    } else if (!pesoLido) {
+    } else if (!campos.quilos) {
         // A weight field that is not a number: the message cannot be taken apart.
         thread.vERRO = mensagens::ERROR_0019ComTexto(mensagem);
     } else {
@@ -621,10 +617,10 @@ QString TCanalPerifericos::leituraAplipack(TThreadLeitura& thread) {
     }
     if (!thread.vERRO.isEmpty()) return mensagem;
     bool produtoOk = false;
-    const qlonglong codigoProduto = produto.toLongLong(&produtoOk);
-    return CompletaZerosEsquerda(produtoOk ? QString::number(codigoProduto) : produto, 9) +
-           CompletaZerosEsquerda(numero, 10) + QStringLiteral("R1") + copiados + u'%' +
-           textoDoPeso(quilos);
+    const qlonglong codigoProduto = campos.produto.toLongLong(&produtoOk);
+    return CompletaZerosEsquerda(produtoOk ? QString::number(codigoProduto) : campos.produto, 9) +
+           CompletaZerosEsquerda(numero, 10) + QStringLiteral("R1") + campos.copiados + u'%' +
+           textoDoPeso(*campos.quilos);
 }
 
 QString TCanalPerifericos::leituraTorfresma(TThreadLeitura& thread) {
