@@ -8,6 +8,8 @@ packages=(
     libsqlite3-dev libcups2-dev cups cups-client
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth socat
+    # clang with libFuzzer and the sanitizers' symbolizer: the fuzz targets (tests/fuzz)
+    clang libclang-rt-14-dev llvm
 )
 
 missing=()
