@@ -79,8 +79,9 @@ bool PacketSplitter::alignOnStart() {
     if (start_.isEmpty()) return true;
     const qsizetype at = buffer_.indexOf(start_);
     if (at < 0) {
-        // Keep only what could be the beginning of a start string split across reads.
-        buffer_ = buffer_.right(start_.size() - 1);
+        // Keep only what could be the beginning of a start string split across reads (never
+        // more than the limit: a start string longer than that can begin no valid packet).
+        buffer_ = buffer_.right(qMin(start_.size() - 1, maxPacketSize_));
         return false;
     }
     buffer_.remove(0, at);
