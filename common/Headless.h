@@ -26,11 +26,13 @@ void writeStatusLine(const QString& text);
 namespace orvex {
 
 // What the host's command line asks the station window to do once it is shown: select this line
-// and this date, and press "Iniciar".
+// and this date, restart the running station at this interval instead of every 25 minutes, and
+// press "Iniciar".
 struct StationAutostart {
     QString lineId;  // id_linha_producao, empty to keep the window's choice
     QString date;    // dd/mm/yyyy, empty to keep the window's date
     bool start = false;
+    int restartIntervalMs = 0;  // 0 keeps the window's interval
 };
 void setStationAutostart(std::optional<StationAutostart> autostart);
 std::optional<StationAutostart> stationAutostart();

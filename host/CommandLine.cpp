@@ -79,6 +79,10 @@ RunOptions parseRun(const QStringList& args) {
             o.date = valueOf(args, i);
             if (!QDate::fromString(o.date, QStringLiteral("dd/MM/yyyy")).isValid())
                 bad(QStringLiteral("option --date needs a date dd/mm/yyyy"));
+        } else if (a == u"--restart-interval") {
+            o.restartIntervalSeconds = numberOf(args, i);
+            if (o.restartIntervalSeconds < 1 || o.restartIntervalSeconds > 86400)
+                bad(QStringLiteral("option --restart-interval needs 1 to 86400 seconds"));
         } else if (a.startsWith(QLatin1String("--")))
             bad(QStringLiteral("unknown option %1").arg(a));
         else if (o.file.isEmpty())
@@ -103,7 +107,7 @@ QString usage() {
         "usage: orvex-host init-db FILE [--demo] [--force] [--user NAME]\n"
         "       orvex-host run FILE [--user NAME] [--company N] [--language N] [--modeless]\n"
         "                           [--headless] [--line ID] [--date dd/mm/yyyy] [--start]\n"
-        "                           [--busy-timeout MS]");
+        "                           [--busy-timeout MS] [--restart-interval SECONDS]");
 }
 
 CommandLine parseCommandLine(const QStringList& args) {

@@ -28,6 +28,7 @@ struct RunOptions {
     // How long a statement waits for another program's lock on the database (milliseconds);
     // the data layer's default when not given.
     std::optional<int> busyTimeoutMs;
+    int restartIntervalSeconds = 0;  // 0: the window's own restart interval
 };
 
 struct CommandLine {

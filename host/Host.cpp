@@ -177,8 +177,9 @@ int run(const RunOptions& o) {
         printError(QStringLiteral("%1: %2").arg(o.file, QString::fromUtf8(e.what())));
         return kUsage;
     }
-    if (!o.line.isEmpty() || !o.date.isEmpty() || o.start)
-        setStationAutostart(StationAutostart{o.line, o.date, o.start});
+    if (!o.line.isEmpty() || !o.date.isEmpty() || o.start || o.restartIntervalSeconds > 0)
+        setStationAutostart(
+            StationAutostart{o.line, o.date, o.start, o.restartIntervalSeconds * 1000});
 
     SignalWatcher watcher;
     watcher.onSignal(shutDownStation);

@@ -407,6 +407,7 @@ void TF_ProducaoAutomatizada::aplicaInicioAutomatico() {
     const std::optional<StationAutostart> pedido = stationAutostart();
     if (!pedido) return;
     setStationAutostart(std::nullopt);
+    if (pedido->restartIntervalMs > 0) setIntervaloReinicio(pedido->restartIntervalMs);
     if (!pedido->lineId.isEmpty()) {
         const int indice = DBLookupComboBox1->findData(pedido->lineId.toDouble());
         if (indice < 0) {

@@ -44,7 +44,8 @@ TEST_F(HostProgram, BadCommandLinesGiveOneLineAndStatusTwo) {
          {QStringList{}, QStringList{"frobnicate"}, QStringList{"run"},
           QStringList{"run", "x.db", "--company", "abc"},
           QStringList{"run", "x.db", "--date", "31/02/2026"},
-          QStringList{"run", "x.db", "--busy-timeout", "-5"}, QStringList{"init-db"}}) {
+          QStringList{"run", "x.db", "--busy-timeout", "-5"},
+          QStringList{"run", "x.db", "--restart-interval", "0"}, QStringList{"init-db"}}) {
         const Result r = runHost(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(r.err.startsWith("orvex-host: ")) << r.err.toStdString();
@@ -259,6 +260,18 @@ TEST_F(TorfresmaStation, ABoxArrivingWhileTheDatabaseIsLockedIsRefusedAndTheLine
                                     "ERROR_9999: Erro geral", "NULL"}));
     EXPECT_EQ(rows[1][5].toString(), "Gerado Lote Entrada");
     EXPECT_EQ(c->execute("select count(*) from orvex_pcp.lote_entrada").rows[0][0].toInt(), 1);
+}
+
+// The restart of the running station, every 25 minutes in the plant, comes at the interval the
+// command line gives.
+TEST_F(TorfresmaStation, RestartsAtTheIntervalTheCommandLineGives) {
+    start({"--restart-interval", "1"});
+    for (int restart = 0; restart < 2; ++restart) {
+        ASSERT_TRUE(waitForStatus([](const QString& l) { return l == "Parado"; }))
+            << status.join('\n').toStdString();
+        ASSERT_TRUE(waitForStatus([](const QString& l) { return l.startsWith("ERP Disponível"); }))
+            << status.join('\n').toStdString();
+    }
 }
 
 }  // namespace
