@@ -1,5 +1,6 @@
 // Simulated "Torfresma" conveyor controller: connects to the station's server, sends one box
-// data string per box and prints every reply the station sends back, one per line.
+// data string per box and prints "sent " and each box it sends, and every reply the station
+// sends back, one per line.
 //
 // Each line typed on standard input is sent as one box string, exactly as typed
 // (e.g. "0000010011000000031R1 05%20350g"). With --every MS it also sends the demo's boxes by
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
         }
         socket.write(box);
         socket.flush();
+        std::printf("sent %s\n", box.constData());
+        std::fflush(stdout);
     };
     const sim::StdinLines input([&send](const QString& line) {
         if (!line.isEmpty()) send(line.toLatin1());

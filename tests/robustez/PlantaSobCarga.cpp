@@ -1,0 +1,136 @@
+#include "tests/robustez/PlantaSobCarga.h"
+
+#include <cmath>
+
+namespace orvex::test {
+
+void ligaLinhaNaPorta(Connection& c, int linha, quint16 porta) {
+    Params p;
+    p[QStringLiteral("linha")] = linha;
+    p[QStringLiteral("porta")] = porta;
+    p[QStringLiteral("endereco")] = QStringLiteral("127.0.0.1");
+    c.execute(QStringLiteral("update orvex_pcp.linha_producao set port_automatizacao = :porta,"
+                             " host_automatizacao = :endereco where id_linha_producao = :linha"),
+              p);
+}
+
+void itensSemFim(Connection& c) {
+    c.execute(
+        QStringLiteral("update orvex_pcp.item_tabela_pcp set quantidade_produzir = 100000000"));
+}
+
+void inserePreEtiqueta(Connection& c, qlonglong id, int linha, int sequencialProduto,
+                       const QString& codigo) {
+    Params p;
+    p[QStringLiteral("id")] = id;
+    p[QStringLiteral("codigo")] = codigo.isEmpty() ? Value::null() : Value(codigo);
+    p[QStringLiteral("linha")] = linha;
+    p[QStringLiteral("produto")] = sequencialProduto;
+    c.execute(QStringLiteral("insert into orvex_pcp.pre_etiqueta (id_pre_etiqueta, id_alfa,"
+                             " id_linha_producao, sequencial_produto, amostra, amostra_automatica,"
+                             " ultima_etiqueta_lote) values (:id, :codigo, :linha, :produto, 'N',"
+                             " 0, 0)"),
+              p);
+}
+
+Desfecho::Tipo Desfecho::tipo() const {
+    if (lotes == 1 && gerados == 1) return Tipo::Registrada;
+    if (lotes == 0 && gerados == 0 && falhas > 0) return Tipo::Falhou;
+    if (lotes == 0 && gerados == 0 && falhas == 0) return Tipo::Perdida;
+    return Tipo::Dobrada;
+}
+
+QString Desfecho::descricao() const {
+    return QStringLiteral("%1 lot entries, %2 registered rows, %3 failed rows")
+        .arg(lotes)
+        .arg(gerados)
+        .arg(falhas);
+}
+
+std::map<qlonglong, Desfecho> desfechosPorPreEtiqueta(Connection& c) {
+    std::map<qlonglong, Desfecho> d;
+    const ResultSet rs = c.execute(
+        QStringLiteral("select id_pre_etiqueta, id_lote_entrada, mensagem_erro"
+                       " from orvex_pcp.producao_automatica where id_pre_etiqueta is not null"));
+    for (const auto& linha : rs.rows) {
+        Desfecho& x = d[linha[0].toInt64()];
+        if (!linha[1].isVoid()) ++x.lotes;
+        if (linha[2].toString() == u"Gerado Lote Entrada")
+            ++x.gerados;
+        else
+            ++x.falhas;
+    }
+    return d;
+}
+
+std::map<QString, qint64> falhasSemPreEtiqueta(Connection& c) {
+    std::map<QString, qint64> f;
+    const ResultSet rs = c.execute(QStringLiteral(
+        "select string_plc from orvex_pcp.producao_automatica where id_pre_etiqueta is null"));
+    for (const auto& linha : rs.rows) ++f[linha[0].toString()];
+    return f;
+}
+
+QStringList conferencia(Connection& c) {
+    QStringList problemas;
+    const qint64 orfas =
+        c.execute(QStringLiteral("select count(*) from orvex_pcp.lote_entrada le where"
+                                 " (select count(*) from orvex_pcp.producao_automatica pa"
+                                 " where pa.id_lote_entrada = le.id_lote_entrada) <> 1"))
+            .rows.front()
+            .front()
+            .toInt64();
+    if (orfas > 0)
+        problemas << QStringLiteral("%1 lot entries without exactly one log row").arg(orfas);
+
+    const ResultSet lotes = c.execute(QStringLiteral(
+        "select l.id_lote_separacao, l.peso_produzido,"
+        " (select sum(pe.peso_liquido) from orvex_pcp.pre_etiqueta pe"
+        "   where pe.id_lote_separacao = l.id_lote_separacao),"
+        " (select sum(le.peso) from orvex_pcp.pre_etiqueta pe"
+        "   join orvex_pcp.producao_automatica pa on pa.id_pre_etiqueta = pe.id_pre_etiqueta"
+        "    and pa.id_lote_entrada is not null"
+        "   join orvex_pcp.lote_entrada le on le.id_lote_entrada = pa.id_lote_entrada"
+        "   where pe.id_lote_separacao = l.id_lote_separacao)"
+        " from orvex_pcp.lote_separacao l"));
+    for (const auto& lote : lotes.rows) {
+        const double produzido = lote[1].toDouble(), preEtiquetas = lote[2].toDouble(),
+                     entradas = lote[3].toDouble();
+        if (std::fabs(produzido - preEtiquetas) > 1e-6 || std::fabs(produzido - entradas) > 1e-6)
+            problemas << QStringLiteral(
+                             "separation lot %1 weighs %2 kg; its pre-labels %3 kg, their lot "
+                             "entries %4 kg")
+                             .arg(lote[0].toInt64())
+                             .arg(produzido)
+                             .arg(preEtiquetas)
+                             .arg(entradas);
+    }
+    return problemas;
+}
+
+void Contagem::soma(Desfecho::Tipo tipo) {
+    switch (tipo) {
+        case Desfecho::Tipo::Registrada:
+            ++registradas;
+            break;
+        case Desfecho::Tipo::Falhou:
+            ++falhas;
+            break;
+        case Desfecho::Tipo::Perdida:
+            ++perdidas;
+            break;
+        case Desfecho::Tipo::Dobrada:
+            ++dobradas;
+            break;
+    }
+}
+
+QString Contagem::texto() const {
+    return QStringLiteral("%1 registered, %2 failed, %3 lost, %4 doubled or inconsistent")
+        .arg(registradas)
+        .arg(falhas)
+        .arg(perdidas)
+        .arg(dobradas);
+}
+
+}  // namespace orvex::test

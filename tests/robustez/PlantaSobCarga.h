@@ -1,0 +1,57 @@
+#pragma once
+// The demo plant under load: the changes a run makes to its database before the stations start
+// (conveyor ports, pre-labels for every box, order items that never close), and what the
+// production log says afterwards about the boxes that reached it: for each pre-label its lot
+// entries, "Gerado Lote Entrada" rows and failed rows, and the checks of the database as a whole
+// that no kill or load may break.
+
+#include "database/Connection.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+
+namespace orvex::test {
+
+// The conveyor line (2 "Aplipack", 3 "Torfresma") reaches its conveyor on this loopback port.
+void ligaLinhaNaPorta(Connection& c, int linha, quint16 porta);
+// No order item closes, whatever the number of boxes.
+void itensSemFim(Connection& c);
+// An unused pre-label of a line and product (sequencial_produto), with an alphanumeric code when
+// given.
+void inserePreEtiqueta(Connection& c, qlonglong id, int linha, int sequencialProduto,
+                       const QString& codigo = {});
+
+struct Desfecho {
+    enum class Tipo {
+        Registrada,  // one lot entry and one "Gerado Lote Entrada" row (failed resends allowed)
+        Falhou,      // failed rows only, no lot entry
+        Perdida,     // no row at all
+        Dobrada      // anything else: two lot entries, a lot entry without its row, ...
+    };
+    qint64 lotes = 0;    // log rows with a lot entry
+    qint64 gerados = 0;  // "Gerado Lote Entrada" rows
+    qint64 falhas = 0;   // rows of a failed box
+    Tipo tipo() const;
+    QString descricao() const;
+};
+
+// Every pre-label the log names, with its rows.
+std::map<qlonglong, Desfecho> desfechosPorPreEtiqueta(Connection& c);
+// Rows of failed boxes that name no pre-label, counted by the box data string they hold.
+std::map<QString, qint64> falhasSemPreEtiqueta(Connection& c);
+
+// Problems of the database as a whole (empty when none): a lot entry without exactly one log row,
+// a separation lot whose weight is not the sum of its pre-labels' weights or of their lot
+// entries' weights.
+QStringList conferencia(Connection& c);
+
+// Counts of boxes by outcome, for a report.
+struct Contagem {
+    int registradas = 0, falhas = 0, perdidas = 0, dobradas = 0;
+    void soma(Desfecho::Tipo tipo);
+    QString texto() const;
+};
+
+}  // namespace orvex::test

@@ -1,0 +1,78 @@
+#include "tests/support/EstacaoProcesso.h"
+
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QTcpServer>
+
+#include <csignal>
+
+namespace orvex::test {
+
+quint16 portaLivre() {
+    QTcpServer servidor;
+    servidor.listen(QHostAddress::LocalHost, 0);
+    return servidor.serverPort();
+}
+
+QString criaBancoDemo(const QString& arquivo) {
+    QProcess init;
+    init.start(QStringLiteral(ORVEX_BIN_DIR "/orvex-host"),
+               {QStringLiteral("init-db"), arquivo, QStringLiteral("--demo")});
+    if (!init.waitForFinished(60000)) return QStringLiteral("orvex-host init-db did not end");
+    if (init.exitCode() != 0) return QString::fromUtf8(init.readAllStandardError());
+    return {};
+}
+
+EstacaoProcesso::~EstacaoProcesso() {
+    if (rodando()) mata();
+}
+
+bool EstacaoProcesso::inicia(int linha, const QStringList& opcoes, int limiteMs) {
+    saida_ += QStringLiteral("---- start\n");
+    processo_.setProcessChannelMode(QProcess::MergedChannels);
+    processo_.start(
+        QStringLiteral(ORVEX_BIN_DIR "/orvex-host"),
+        QStringList{QStringLiteral("run"), banco_, QStringLiteral("--headless"),
+                    QStringLiteral("--line"), QString::number(linha), QStringLiteral("--date"),
+                    QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")),
+                    QStringLiteral("--start")} +
+            opcoes);
+    const qsizetype inicio = saida_.size();
+    const QDeadlineTimer limite(limiteMs);
+    while (!limite.hasExpired()) {
+        if (!processo_.waitForReadyRead(static_cast<int>(qMax<qint64>(1, limite.remainingTime()))))
+            break;
+        drena();
+        if (saida_.indexOf(QStringLiteral("ERP Disponível"), inicio) >= 0) return true;
+    }
+    drena();
+    return false;
+}
+
+void EstacaoProcesso::mata() {
+    if (!rodando()) return;
+    ::kill(static_cast<pid_t>(processo_.processId()), SIGKILL);
+    processo_.waitForFinished(30000);
+    drena();
+    saida_ += QStringLiteral("---- killed\n");
+}
+
+bool EstacaoProcesso::para(int limiteMs) {
+    if (!rodando()) return true;
+    ::kill(static_cast<pid_t>(processo_.processId()), SIGTERM);
+    const bool terminou = processo_.waitForFinished(limiteMs);
+    drena();
+    return terminou && processo_.exitStatus() == QProcess::NormalExit;
+}
+
+void EstacaoProcesso::drena() {
+    if (rodando()) processo_.waitForReadyRead(0);
+    saida_ += QString::fromUtf8(processo_.readAll());
+}
+
+QString EstacaoProcesso::saida() {
+    drena();
+    return saida_;
+}
+
+}  // namespace orvex::test

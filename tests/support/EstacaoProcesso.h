@@ -1,0 +1,46 @@
+#pragma once
+// The headless station as a real second process (orvex-host run ... --headless), for tests that
+// treat it as the plant does: a peer connects to it, a signal stops it, a kill ends it.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace orvex::test {
+
+// A loopback port free at the time of the call.
+quint16 portaLivre();
+
+// Creates the demo plant's database file as the plant's administrator does (orvex-host init-db
+// --demo); empty when it worked, else what the host said.
+QString criaBancoDemo(const QString& arquivo);
+
+class EstacaoProcesso {
+public:
+    explicit EstacaoProcesso(QString banco) : banco_(std::move(banco)) {}
+    ~EstacaoProcesso();
+    EstacaoProcesso(const EstacaoProcesso&) = delete;
+    EstacaoProcesso& operator=(const EstacaoProcesso&) = delete;
+
+    // Starts the station on the line with today's date and "Iniciar" pressed; true once it waits
+    // for its first box ("ERP Disponível ..."). Further options go to orvex-host run.
+    bool inicia(int linha, const QStringList& opcoes = {}, int limiteMs = 60000);
+    // SIGKILL, and waits for the process to be gone.
+    void mata();
+    // SIGTERM, as the plant's service manager stops it; true when it ended by itself in time.
+    bool para(int limiteMs = 30000);
+    bool rodando() const { return processo_.state() != QProcess::NotRunning; }
+    qint64 pid() const { return processo_.processId(); }
+
+    // Takes what the station printed so far (its pipe never fills while a test does other things).
+    void drena();
+    // Everything the station printed, over every start.
+    QString saida();
+
+private:
+    QString banco_;
+    QProcess processo_;
+    QString saida_;
+};
+
+}  // namespace orvex::test
