@@ -5,7 +5,6 @@
 // Entrada" and "200: Transação OK" when registered, its error and "400: " with it otherwise; or,
 // when the processing raises, nothing of it is written.
 
-#include "station/ConsultasEstacao.h"
 #include "station/MensagensCaixa.h"
 #include "station/ProcessamentoCaixa.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -30,9 +29,8 @@ std::unique_ptr<TProcessamentoCaixa> novoProcessamento(Connection& conexao) {
     c.linhaSelecionada.define(QStringLiteral("id_linha_producao"), 3);
     c.linhaSelecionada.define(QStringLiteral("codigo_empresa"), 1);
     c.linhaSelecionada.define(QStringLiteral("imprime_etiqueta_erro"), 1);
-    Params empresa;
-    empresa[QStringLiteral("codigo_empresa")] = 1;
-    c.parametros = acesso.primeiraLinha(sql::Q_Parametros, empresa);
+    c.parametros = ParametrosEmpresa(acesso, 1);
+    c.reabreParametros = [](const TAcessoBanco& banco) { return ParametrosEmpresa(banco, 1); };
     c.processo.define(QStringLiteral("ID_PROCESSO"), 1);
     c.processo.define(QStringLiteral("CODIGO_ALMOXARIFADO"), 10);
     c.nomeEstacao = QStringLiteral("FUZZ");
