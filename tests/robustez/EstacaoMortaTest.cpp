@@ -150,7 +150,7 @@ protected:
         for (const Caixa& caixa : caixas) {
             const auto it = desfechos.find(caixa.preEtiqueta);
             const test::Desfecho d = it == desfechos.end() ? test::Desfecho{} : it->second;
-            contagem.soma(d.tipo());
+            contagem.soma(d);
             const std::string quem = caixa.string.toStdString();
             switch (d.tipo()) {
                 case test::Desfecho::Tipo::Registrada:

@@ -51,14 +51,18 @@ std::map<qlonglong, Desfecho> desfechosPorPreEtiqueta(Connection& c) {
     std::map<qlonglong, Desfecho> d;
     const ResultSet rs = c.execute(
         QStringLiteral("select id_pre_etiqueta, id_lote_entrada, mensagem_erro"
-                       " from orvex_pcp.producao_automatica where id_pre_etiqueta is not null"));
+                       " from orvex_pcp.producao_automatica where id_pre_etiqueta is not null"
+                       " order by id_producao_automatica"));
     for (const auto& linha : rs.rows) {
         Desfecho& x = d[linha[0].toInt64()];
         if (!linha[1].isVoid()) ++x.lotes;
-        if (linha[2].toString() == u"Gerado Lote Entrada")
+        const QString mensagem = linha[2].toString();
+        if (mensagem == u"Gerado Lote Entrada") {
             ++x.gerados;
-        else
+        } else {
             ++x.falhas;
+            x.erro = mensagem.left(mensagem.indexOf(u':'));
+        }
     }
     return d;
 }
@@ -108,13 +112,14 @@ QStringList conferencia(Connection& c) {
     return problemas;
 }
 
-void Contagem::soma(Desfecho::Tipo tipo) {
-    switch (tipo) {
+void Contagem::soma(const Desfecho& desfecho) {
+    switch (desfecho.tipo()) {
         case Desfecho::Tipo::Registrada:
             ++registradas;
             break;
         case Desfecho::Tipo::Falhou:
             ++falhas;
+            ++erros[desfecho.erro];
             break;
         case Desfecho::Tipo::Perdida:
             ++perdidas;
@@ -126,9 +131,15 @@ void Contagem::soma(Desfecho::Tipo tipo) {
 }
 
 QString Contagem::texto() const {
-    return QStringLiteral("%1 registered, %2 failed, %3 lost, %4 doubled or inconsistent")
+    QStringList porErro;
+    for (const auto& [erro, quantas] : erros)
+        porErro << QStringLiteral("%1 %2").arg(erro).arg(quantas);
+    const QString detalhe =
+        porErro.isEmpty() ? QString() : QStringLiteral(" (") + porErro.join(u", ") + u')';
+    return QStringLiteral("%1 registered, %2 failed%3, %4 lost, %5 doubled or inconsistent")
         .arg(registradas)
         .arg(falhas)
+        .arg(detalhe)
         .arg(perdidas)
         .arg(dobradas);
 }

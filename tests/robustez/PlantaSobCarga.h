@@ -33,6 +33,7 @@ struct Desfecho {
     qint64 lotes = 0;    // log rows with a lot entry
     qint64 gerados = 0;  // "Gerado Lote Entrada" rows
     qint64 falhas = 0;   // rows of a failed box
+    QString erro;        // the error code of its last failed row ("ERROR_0002")
     Tipo tipo() const;
     QString descricao() const;
 };
@@ -47,10 +48,11 @@ std::map<QString, qint64> falhasSemPreEtiqueta(Connection& c);
 // entries' weights.
 QStringList conferencia(Connection& c);
 
-// Counts of boxes by outcome, for a report.
+// Counts of boxes by outcome, and of the failed ones by error code, for a report.
 struct Contagem {
     int registradas = 0, falhas = 0, perdidas = 0, dobradas = 0;
-    void soma(Desfecho::Tipo tipo);
+    std::map<QString, int> erros;
+    void soma(const Desfecho& desfecho);
     QString texto() const;
 };
 

@@ -278,7 +278,7 @@ protected:
                     const auto s = semPreEtiqueta.find(enviada);
                     if (s != semPreEtiqueta.end()) d.falhas = s->second;
                 }
-                contagem.soma(d.tipo());
+                contagem.soma(d);
             }
             const QString respondidas =
                 l->id == 3 ? QString::number(l->respostas) : QStringLiteral("-");
