@@ -7,8 +7,10 @@ if(NOT ORVEX_FUZZ)
     return()
 endif()
 
+# A success is remembered; a failure is looked at again at the next configuration (clang may have
+# been installed since).
 find_program(ORVEX_FUZZ_CLANGXX NAMES clang++ clang++-14)
-if(ORVEX_FUZZ_CLANGXX AND NOT DEFINED ORVEX_FUZZ_LIBFUZZER)
+if(ORVEX_FUZZ_CLANGXX AND NOT ORVEX_FUZZ_LIBFUZZER)
     set(check ${CMAKE_BINARY_DIR}/CMakeFiles/libfuzzer-check)
     file(WRITE ${check}.cpp
          "#include <cstddef>\n#include <cstdint>\n"
@@ -18,8 +20,6 @@ if(ORVEX_FUZZ_CLANGXX AND NOT DEFINED ORVEX_FUZZ_LIBFUZZER)
         RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
     if(status EQUAL 0)
         set(ORVEX_FUZZ_LIBFUZZER ON CACHE INTERNAL "clang links libFuzzer")
-    else()
-        set(ORVEX_FUZZ_LIBFUZZER OFF CACHE INTERNAL "clang links libFuzzer")
     endif()
 endif()
 if(NOT ORVEX_FUZZ_CLANGXX OR NOT ORVEX_FUZZ_LIBFUZZER)
