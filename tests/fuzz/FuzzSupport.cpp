@@ -33,11 +33,6 @@ void iniciaProcesso() {
     formats::setSeparators(u',', u'.');
 }
 
-bool estrito() {
-    static const bool valor = qEnvironmentVariableIntValue("ORVEX_FUZZ_STRICT") == 1;
-    return valor;
-}
-
 void achado(const QString& oQue) {
     std::fprintf(stderr, "FINDING: %s\n", oQue.toLocal8Bit().constData());
     std::fflush(stderr);

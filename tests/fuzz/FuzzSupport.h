@@ -20,10 +20,6 @@ namespace orvex::fuzz {
 // first input (this library's LLVMFuzzerInitialize calls it).
 void iniciaProcesso();
 
-// Strict mode (environment ORVEX_FUZZ_STRICT=1): an exception that the code raises by design
-// for malformed outside input counts as a finding, because that input should be a box error.
-bool estrito();
-
 // Stops the run as a finding: libFuzzer keeps the input that caused it.
 [[noreturn]] void achado(const QString& oQue);
 

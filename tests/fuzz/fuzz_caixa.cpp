@@ -2,8 +2,8 @@
 // message of the "Torfresma" conveyor of line 3 (its box data string), processed as the reading
 // thread processes it: checks, look-ups, lot separation, rows and the reply. Whatever the
 // message, the box has exactly one outcome: one log row and one reply; a lot entry, "Gerado Lote
-// Entrada" and "200: Transação OK" when registered, its error and "400: " with it otherwise; or,
-// when the processing raises, nothing of it is written.
+// Entrada" and "200: Transação OK" when registered, its error and "400: " with it otherwise. No
+// message makes the processing raise.
 
 #include "station/MensagensCaixa.h"
 #include "station/ProcessamentoCaixa.h"
@@ -131,14 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
         else
             verificaFalha(caixa, depois, antes);
     } catch (const std::exception& e) {
-        // A malformed number ends the run today; it should be a box error.
-        if (fuzz::estrito())
-            fuzz::achado(
-                QStringLiteral("box raised: %1: %2").arg(QString::fromUtf8(e.what()), mensagem));
-        const Contagem depois;
-        fuzz::exige(depois.log == antes.log && depois.lotes == antes.lotes,
-                    "a box whose processing raised left nothing behind");
-        fuzz::exige(respostas.isEmpty(), "a box whose processing raised was not answered");
+        // Only a failing database may end a box's processing; a message is a box or a box error.
+        fuzz::achado(QStringLiteral("the message raised instead of being a box error: %1: %2")
+                         .arg(QString::fromUtf8(e.what()), mensagem));
     }
     return 0;
 }

@@ -33,10 +33,9 @@ void leCaixa(const QString& string, const QString& erroDaLeitura, const QString&
         passos.LeStringCaixa();
         passos.LePeso();
         passos.LePecas();
-    } catch (const ConversionError&) {
-        // A malformed number ends the run today; it should be a box error.
-        if (fuzz::estrito()) fuzz::achado(QStringLiteral("malformed box string raised: ") + string);
-        return;
+    } catch (const std::exception& e) {
+        fuzz::achado(QStringLiteral("the box string raised instead of being a box error: %1: %2")
+                         .arg(QString::fromUtf8(e.what()), string));
     }
     fuzz::exige(caixa.FNumeroCaixa.size() <= 10 && caixa.FPecas.size() <= 2 &&
                     caixa.FTemperatura.size() <= 1 && caixa.FTipoLinha.size() <= 1,
