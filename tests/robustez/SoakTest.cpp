@@ -65,6 +65,8 @@ struct LinhaSoak {
     std::unique_ptr<QProcess> esteira;  // the conveyor simulator, or the bar-code reader
     QByteArray pendente;                // the simulator's output not yet split into lines
     QStringList enviadas;               // messages (or bar-code reads) as sent
+    QList<qint64> momentos;             // when each was sent, ms since the line started
+    QElapsedTimer relogio;
     int respostas = 0;
     qint64 memoriaMin = 0, memoriaMax = 0, memoriaUltima = 0;
 
@@ -84,9 +86,10 @@ struct LinhaSoak {
         while ((fim = pendente.indexOf('\n')) >= 0) {
             const QString linha = QString::fromLocal8Bit(pendente.left(fim)).trimmed();
             pendente.remove(0, fim + 1);
-            if (linha.startsWith(QLatin1String("sent ")))
+            if (linha.startsWith(QLatin1String("sent "))) {
                 enviadas << linha.mid(5);
-            else
+                momentos << relogio.elapsed();
+            } else
                 respostas += static_cast<int>(linha.count(QLatin1String("200: ")) +
                                               linha.count(QLatin1String("400: ")));
         }
@@ -165,6 +168,7 @@ protected:
     void iniciaLinha(int id) {
         auto linha = std::make_unique<LinhaSoak>();
         linha->id = id;
+        linha->relogio.start();
         if (id == 1) {
             linha->nome = QStringLiteral("serial");
             linha->esteira = simuladorSerial(QStringLiteral("serial_reader"),
@@ -198,6 +202,7 @@ protected:
                                    .arg(pre, 10, 10, QChar(u'0'));
         linha.esteira->write((codigo + u'\n').toLatin1());
         linha.enviadas << codigo;
+        linha.momentos << linha.relogio.elapsed();
     }
 
     // Runs the event loop for the soak's minutes: boxes flow, memory is sampled.
@@ -217,21 +222,28 @@ protected:
                                  [this, serialLinha] { leCodigoSerial(*serialLinha); });
                 serial.start(intervaloSerial);
             }
-        QDeadlineTimer fim(static_cast<qint64>(minutos) * 60000);
-        while (!fim.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 200);
-        // The conveyors stop; what the stations still hold is finished before they stop.
+        processaEventos(static_cast<qint64>(minutos) * 60000);
+        // No more bar-code reads; what the simulators hold reaches the stations before they stop,
+        // and the scale weighs until the stations have finished every box they hold.
+        serial.stop();
+        processaEventos(3000);
         for (auto& l : linhas) {
             if (l->id != 1) l->leSimulador();
             l->esteira->terminate();
             l->esteira->waitForFinished(10000);
             if (l->id != 1) l->leSimulador();
         }
+        aguardaSilencio();
         if (balanca) {
             balanca->terminate();
             balanca->waitForFinished(10000);
         }
-        aguardaSilencio();
+    }
+
+    static void processaEventos(qint64 ms) {
+        const QDeadlineTimer fim(ms);
+        while (!fim.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     }
 
     // Waits until the log has taken no row for five seconds (at most a minute).
@@ -242,9 +254,7 @@ protected:
         parado.start();
         const QDeadlineTimer limite(60000);
         while (!limite.hasExpired() && parado.elapsed() < 5000) {
-            QDeadlineTimer pausa(500);
-            while (!pausa.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            processaEventos(500);
             const qint64 agora =
                 c->execute(QStringLiteral("select count(*) from orvex_pcp.producao_automatica"))
                     .rows.front()
@@ -270,7 +280,9 @@ protected:
             minutos, intervalo, intervaloSerial, reinicio);
         for (const auto& l : linhas) {
             test::Contagem contagem;
-            for (const QString& enviada : l->enviadas) {
+            QStringList perdidas;
+            for (qsizetype i = 0; i < l->enviadas.size(); ++i) {
+                const QString& enviada = l->enviadas[i];
                 const auto it = desfechos.find(preEtiquetaDe(*l, enviada));
                 test::Desfecho d = it == desfechos.end() ? test::Desfecho{} : it->second;
                 // A message refused before its pre-label was known is logged by its text.
@@ -279,6 +291,10 @@ protected:
                     if (s != semPreEtiqueta.end()) d.falhas = s->second;
                 }
                 contagem.soma(d);
+                if (d.tipo() == test::Desfecho::Tipo::Perdida && perdidas.size() < 10)
+                    perdidas << QStringLiteral("%1 (sent %2 s after the station started)")
+                                    .arg(preEtiquetaDe(*l, enviada))
+                                    .arg(l->momentos[i] / 1000.0, 0, 'f', 1);
             }
             const QString respondidas =
                 l->id == 3 ? QString::number(l->respostas) : QStringLiteral("-");
@@ -289,6 +305,9 @@ protected:
                 static_cast<long long>(l->enviadas.size()), respondidas.toLocal8Bit().constData(),
                 contagem.texto().toLocal8Bit().constData(), static_cast<long long>(l->memoriaMin),
                 static_cast<long long>(l->memoriaMax), static_cast<long long>(l->memoriaUltima));
+            if (!perdidas.isEmpty())
+                std::printf("  lost: %s\n",
+                            perdidas.join(QStringLiteral(", ")).toLocal8Bit().constData());
             EXPECT_EQ(contagem.perdidas, 0) << "line " << l->id << ": boxes lost";
             EXPECT_EQ(contagem.dobradas, 0) << "line " << l->id << ": boxes doubled";
             EXPECT_TRUE(l->estacao->rodando()) << "line " << l->id << ": the station ended\n"
