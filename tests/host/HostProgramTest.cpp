@@ -263,11 +263,11 @@ TEST_F(TorfresmaStation, ABoxArrivingWhileTheDatabaseIsLockedIsRefusedAndTheLine
 }
 
 // The restart of the running station, every 25 minutes in the plant, comes at the interval the
-// command line gives.
+// command line gives: each start shows "Aguardando a pesagem..." and then the waiting status.
 TEST_F(TorfresmaStation, RestartsAtTheIntervalTheCommandLineGives) {
     start({"--restart-interval", "1"});
     for (int restart = 0; restart < 2; ++restart) {
-        ASSERT_TRUE(waitForStatus([](const QString& l) { return l == "Parado"; }))
+        ASSERT_TRUE(waitForStatus([](const QString& l) { return l == "Aguardando a pesagem..."; }))
             << status.join('\n').toStdString();
         ASSERT_TRUE(waitForStatus([](const QString& l) { return l.startsWith("ERP Disponível"); }))
             << status.join('\n').toStdString();
