@@ -7,9 +7,6 @@
 // weighs what its boxes weigh.
 //
 // ORVEX_KILL_ROUNDS sets the number of kills (10 by default), ORVEX_KILL_SEED the random moments.
-//
-// Disabled until the hand-off and recovery fixes of the reading thread are merged: run it with
-//   build/bin/test_robustez --gtest_also_run_disabled_tests --gtest_filter='*Kill*'
 
 #include "database/Connection.h"
 #include "tests/robustez/PlantaSobCarga.h"
@@ -179,7 +176,7 @@ protected:
     int emDuvida = -1;
 };
 
-TEST_F(EstacaoMorta, DISABLED_KillAtRandomMomentsLosesOrDoublesNoBoxAndLotsAddUp) {
+TEST_F(EstacaoMorta, KillAtRandomMomentsLosesOrDoublesNoBoxAndLotsAddUp) {
     const auto semente = static_cast<quint32>(numeroDoAmbiente(
         "ORVEX_KILL_SEED", static_cast<int>(QRandomGenerator::global()->bounded(1 << 30))));
     QRandomGenerator sorteio(semente);
