@@ -5,7 +5,7 @@
 
 #include "database/Connection.h"
 #include "database/Schema.h"
-#include "station/ProcessamentoCaixa.h"
+#include "registration/ProcessamentoCaixa.h"
 #include "tests/data/PlantaRegistro.h"
 
 #include <QCoreApplication>

@@ -9,7 +9,7 @@ find_package(SQLite3 REQUIRED)
 find_package(Cups REQUIRED)
 
 function(orvex_add_core target type)
-    set(areas common database dialogs station labels peripherals)
+    set(areas common database dialogs channels registration station labels peripherals)
     set(patterns)
     foreach(area ${areas})
         list(APPEND patterns ${ORVEX_ROOT}/${area}/*.cpp ${ORVEX_ROOT}/${area}/*.h)

@@ -1,9 +1,9 @@
 #include "station/ModeloProducao.h"
 
 #include "common/Formats.h"
-#include "database/Query.h"
-#include "station/MensagensEstacao.h"
 #include "common/TextRules.h"
+#include "database/Query.h"
+#include "registration/MensagensEstacao.h"
 
 namespace orvex {
 

@@ -1,6 +1,6 @@
 #include "station/MontagemEstacao.h"
 
-#include "station/CanalPerifericos.h"
+#include "channels/CanalPerifericos.h"
 #include "station/ProcessoRegistro.h"
 #include "station/U_ProducaoAutomatizada.h"
 

@@ -2,9 +2,9 @@
 
 #include "database/Database.h"
 #include "database/DatabaseError.h"
-#include "station/ConsultasProcessamento.h"
-#include "station/MensagensEstacao.h"
-#include "station/PassosCaixa.h"
+#include "registration/ConsultasProcessamento.h"
+#include "registration/MensagensEstacao.h"
+#include "registration/PassosCaixa.h"
 
 #include <cmath>
 

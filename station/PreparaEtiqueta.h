@@ -7,7 +7,7 @@
 // again from that entry.
 
 #include "labels/Etiqueta.h"
-#include "station/ProcessamentoCaixa.h"
+#include "registration/ProcessamentoCaixa.h"
 #include "station/TrabalhoEtiqueta.h"
 
 #include <functional>

@@ -3,9 +3,9 @@
 // the per-box processing, which registers it or reports it as failed, and whose results the thread
 // keeps in its own fields.
 
+#include "registration/ProcessamentoCaixa.h"
 #include "station/ImpressaoErro.h"
 #include "station/PreparaEtiqueta.h"
-#include "station/ProcessamentoCaixa.h"
 #include "station/U_ThreadLeitura.h"
 
 #include <memory>

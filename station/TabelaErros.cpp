@@ -1,7 +1,7 @@
 #include "station/TabelaErros.h"
 
 #include "dialogs/U_Preview.h"
-#include "station/MensagensEstacao.h"
+#include "registration/MensagensEstacao.h"
 
 namespace orvex {
 

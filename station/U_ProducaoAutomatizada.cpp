@@ -7,7 +7,7 @@
 #include "common/TextRules.h"
 #include "database/DatabaseUtilities.h"
 #include "dialogs/U_Preview.h"
-#include "station/MensagensCaixa.h"
+#include "registration/MensagensCaixa.h"
 #include "station/ModeloProducao.h"
 #include "station/TabelaErros.h"
 

@@ -5,9 +5,9 @@
 // fields the devices' handlers fill, and every thread it started until that thread's
 // end-of-run handler has run.
 
+#include "channels/TrocaDados.h"
 #include "database/Query.h"
 #include "station/ConsultasEstacao.h"
-#include "station/TrocaDados.h"
 #include "station/U_ThreadLeitura.h"
 
 #include <QDialog>

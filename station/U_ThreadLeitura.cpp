@@ -6,8 +6,8 @@
 #include "database/DatabaseUtilities.h"
 #include "peripherals/Rotinas.h"
 #include "peripherals/TextRoutines.h"
-#include "station/MensagensEstacao.h"
-#include "station/PassosCaixa.h"
+#include "registration/MensagensEstacao.h"
+#include "registration/PassosCaixa.h"
 #include "station/U_ProducaoAutomatizada.h"
 
 #include <QLineEdit>

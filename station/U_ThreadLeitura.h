@@ -3,11 +3,11 @@
 // the line's channel, has each registered, reports to the window through queued calls (never
 // waiting for the user-interface thread), and ends cooperatively when asked.
 
+#include "channels/TrocaDados.h"
 #include "database/Value.h"
+#include "registration/RegistroFalha.h"
 #include "station/ConsultasEstacao.h"
 #include "station/MonitorEsteira.h"
-#include "station/RegistroFalha.h"
-#include "station/TrocaDados.h"
 
 #include <QPointer>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "database/Query.h"
 #include "station/ConsultasEstacao.h"
 #include "station/ImpressaoErro.h"
-#include "tests/registro/PlantaRegistroTeste.h"
+#include "tests/registration/PlantaRegistroTeste.h"
 
 #include <stdexcept>
 

@@ -4,9 +4,9 @@
 
 #include "labels/OperatorMessage.h"
 #include "labels/U_GeraEtiquetaProducao.h"
-#include "station/MensagensCaixa.h"
+#include "registration/MensagensCaixa.h"
 #include "station/PreparaEtiqueta.h"
-#include "tests/registro/PlantaRegistroTeste.h"
+#include "tests/registration/PlantaRegistroTeste.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // Fuzz target of the "Aplipack" conveyor's messages: the whole input is one message as the
 // station's client socket receives it; its fields are read as the reading step reads them.
 
+#include "channels/CamposAplipack.h"
+#include "channels/CanalPerifericos.h"
 #include "common/TextRules.h"
-#include "station/CamposAplipack.h"
-#include "station/CanalPerifericos.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cmath>

@@ -5,8 +5,8 @@
 // Entrada" and "200: Transação OK" when registered, its error and "400: " with it otherwise. No
 // message makes the processing raise.
 
-#include "station/MensagensCaixa.h"
-#include "station/ProcessamentoCaixa.h"
+#include "registration/MensagensCaixa.h"
+#include "registration/ProcessamentoCaixa.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cmath>

@@ -6,7 +6,7 @@
 // The steps that follow (pre-label, order and product look-ups) need the database: the target
 // "caixa" drives the whole processing.
 
-#include "station/PassosCaixa.h"
+#include "registration/PassosCaixa.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using namespace orvex;

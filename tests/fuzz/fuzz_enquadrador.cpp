@@ -4,7 +4,7 @@
 // Whatever the stream, no byte is lost but the line breaks that end messages, no message is empty
 // and what waits for the end of its message stays bounded.
 
-#include "station/EnquadradorMensagens.h"
+#include "channels/EnquadradorMensagens.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using namespace orvex;

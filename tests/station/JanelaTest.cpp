@@ -3,7 +3,7 @@
 #include "common/Formats.h"
 #include "common/Headless.h"
 #include "dialogs/U_Preview.h"
-#include "station/MensagensEstacao.h"
+#include "registration/MensagensEstacao.h"
 #include "station/ModeloProducao.h"
 #include "station/TabelaErros.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/LibraryGlobals.h"
 #include "database/Connection.h"
-#include "station/MensagensEstacao.h"
+#include "registration/MensagensEstacao.h"
 #include "station/ModeloProducao.h"
 #include "station/ProcessoRegistro.h"
 

@@ -2,7 +2,7 @@
 // The steps of the per-box processing, each on the current box. Internal to the processing:
 // TProcessamentoCaixa runs them in order inside the box's transaction.
 
-#include "station/ProcessamentoCaixa.h"
+#include "registration/ProcessamentoCaixa.h"
 
 #include <QDate>
 

@@ -2,7 +2,7 @@
 // The texts the per-box processing builds or sends besides the station's messages: the composed
 // order-control error and the replies to a "Torfresma" conveyor.
 
-#include "station/MensagensEstacao.h"
+#include "registration/MensagensEstacao.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "station/TrocaDados.h"
+#include "channels/TrocaDados.h"
 
 #include "common/TextRules.h"
-#include "station/MensagensEstacao.h"
+#include "registration/MensagensEstacao.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

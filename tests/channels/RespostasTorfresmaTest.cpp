@@ -2,11 +2,11 @@
 // connections send boxes faster than they are registered, in one segment or several, from two
 // connections, and malformed; every box gets its reply on its own connection and its log row.
 
-#include "tests/canais/CanaisSuporte.h"
+#include "tests/channels/CanaisSuporte.h"
 #include "tests/support/TestDatabase.h"
 
 #include "common/Headless.h"
-#include "station/MensagensCaixa.h"
+#include "registration/MensagensCaixa.h"
 #include "station/MontagemEstacao.h"
 #include "station/U_ProducaoAutomatizada.h"
 

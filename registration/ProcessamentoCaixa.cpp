@@ -1,13 +1,13 @@
-#include "station/ProcessamentoCaixa.h"
+#include "registration/ProcessamentoCaixa.h"
 
 #include "database/Connection.h"
 #include "database/Database.h"
 #include "database/DatabaseError.h"
 #include "database/DatabaseUtilities.h"
-#include "station/ConsultasProcessamento.h"
-#include "station/LoteSeparacao.h"
-#include "station/MensagensCaixa.h"
-#include "station/PassosCaixa.h"
+#include "registration/ConsultasProcessamento.h"
+#include "registration/LoteSeparacao.h"
+#include "registration/MensagensCaixa.h"
+#include "registration/PassosCaixa.h"
 
 namespace orvex {
 

@@ -1,4 +1,4 @@
-#include "station/CamposAplipack.h"
+#include "channels/CamposAplipack.h"
 
 #include "common/Formats.h"
 

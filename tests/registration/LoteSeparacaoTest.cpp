@@ -1,8 +1,8 @@
 // Lot separation and sampling of boxes whose order goes to a destination that separates lots, and
 // two stations registering boxes of the same product and day at once.
 
-#include "station/MensagensCaixa.h"
-#include "tests/registro/PlantaRegistroTeste.h"
+#include "registration/MensagensCaixa.h"
+#include "tests/registration/PlantaRegistroTeste.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "station/MensagensCaixa.h"
+#include "registration/MensagensCaixa.h"
 
 #include "common/Formats.h"
 

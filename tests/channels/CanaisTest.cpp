@@ -2,16 +2,16 @@
 // and scale, loopback TCP for the "Aplipack" server and the "Torfresma" client. The station runs
 // its real window, thread and channel; a recording step stands in for the registration.
 
-#include "tests/canais/CanaisSuporte.h"
+#include "tests/channels/CanaisSuporte.h"
 #include "tests/support/TestDatabase.h"
 
+#include "channels/CanalPerifericos.h"
 #include "common/Formats.h"
 #include "common/Headless.h"
 #include "database/DatabaseUtilities.h"
 #include "peripherals/PseudoTerminal.h"
-#include "station/CanalPerifericos.h"
-#include "station/MensagensCaixa.h"
-#include "station/MensagensEstacao.h"
+#include "registration/MensagensCaixa.h"
+#include "registration/MensagensEstacao.h"
 #include "station/U_ProducaoAutomatizada.h"
 
 #include <QComboBox>

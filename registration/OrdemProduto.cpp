@@ -1,9 +1,9 @@
 // The production order, the order item and the product of a box: limits, dates and tare.
 
 #include "database/DatabaseError.h"
-#include "station/ConsultasProcessamento.h"
-#include "station/MensagensCaixa.h"
-#include "station/PassosCaixa.h"
+#include "registration/ConsultasProcessamento.h"
+#include "registration/MensagensCaixa.h"
+#include "registration/PassosCaixa.h"
 
 #include "database/DatabaseUtilities.h"
 

@@ -1,8 +1,8 @@
-#include "station/LoteSeparacao.h"
+#include "registration/LoteSeparacao.h"
 
-#include "station/ConsultasProcessamento.h"
-#include "station/MensagensCaixa.h"
-#include "station/PassosCaixa.h"
+#include "registration/ConsultasProcessamento.h"
+#include "registration/MensagensCaixa.h"
+#include "registration/PassosCaixa.h"
 
 #include <cmath>
 #include <limits>

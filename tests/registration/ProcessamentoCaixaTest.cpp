@@ -1,8 +1,8 @@
 // The per-box processing: one box for each error it produces, and a registered box with every
 // column of its lot entry and log row.
 
-#include "station/MensagensCaixa.h"
-#include "tests/registro/PlantaRegistroTeste.h"
+#include "registration/MensagensCaixa.h"
+#include "tests/registration/PlantaRegistroTeste.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "station/EnquadradorMensagens.h"
+#include "channels/EnquadradorMensagens.h"
 
 #include <QTcpSocket>
 #include <QTimer>

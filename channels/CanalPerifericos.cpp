@@ -1,15 +1,15 @@
-#include "station/CanalPerifericos.h"
+#include "channels/CanalPerifericos.h"
 
-#include "station/ConsultasPerifericos.h"
+#include "channels/ConsultasPerifericos.h"
 
+#include "channels/CamposAplipack.h"
+#include "channels/EnquadradorMensagens.h"
 #include "common/Formats.h"
 #include "common/Headless.h"
 #include "common/TextRules.h"
 #include "database/DatabaseUtilities.h"
 #include "peripherals/Rotinas.h"
-#include "station/CamposAplipack.h"
-#include "station/EnquadradorMensagens.h"
-#include "station/MensagensEstacao.h"
+#include "registration/MensagensEstacao.h"
 #include "station/U_ProducaoAutomatizada.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "station/MensagensEstacao.h"
+#include "registration/MensagensEstacao.h"
 
 #include "common/TextRules.h"
 

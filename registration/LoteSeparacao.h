@@ -14,7 +14,7 @@
 // its lot, its place and its sample marks; the lot's weight follows only the change of the box's
 // weight.
 
-#include "station/ProcessamentoCaixa.h"
+#include "registration/ProcessamentoCaixa.h"
 
 #include <QDate>
 

@@ -1,4 +1,4 @@
-#include "station/ConsultasProcessamento.h"
+#include "registration/ConsultasProcessamento.h"
 
 namespace orvex::consultas {
 

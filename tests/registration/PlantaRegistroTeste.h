@@ -3,7 +3,7 @@
 // fixed at 10/03/2026 10:00, and box data strings built from their fields.
 
 #include "common/Formats.h"
-#include "station/ProcessamentoCaixa.h"
+#include "registration/ProcessamentoCaixa.h"
 #include "tests/data/PlantaRegistro.h"
 #include "tests/support/TestDatabase.h"
 

@@ -1,8 +1,8 @@
-#include "station/RegistroConsulta.h"
+#include "registration/RegistroConsulta.h"
 
 #include "database/Connection.h"
 #include "database/DatabaseUtilities.h"
-#include "station/ConsultasProcessamento.h"
+#include "registration/ConsultasProcessamento.h"
 
 namespace orvex {
 

@@ -1,4 +1,4 @@
-#include "station/RegistroFalha.h"
+#include "registration/RegistroFalha.h"
 
 namespace orvex {
 

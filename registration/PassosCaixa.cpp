@@ -1,10 +1,10 @@
-#include "station/PassosCaixa.h"
+#include "registration/PassosCaixa.h"
 
 #include "common/Formats.h"
 #include "database/Value.h"
 #include "peripherals/TextRoutines.h"
-#include "station/ConsultasProcessamento.h"
-#include "station/MensagensCaixa.h"
+#include "registration/ConsultasProcessamento.h"
+#include "registration/MensagensCaixa.h"
 
 #include <QRegularExpression>
 

@@ -2,8 +2,8 @@
 
 #include "common/Formats.h"
 #include "database/DatabaseError.h"
-#include "station/ConsultasProcessamento.h"
-#include "station/PassosCaixa.h"
+#include "registration/ConsultasProcessamento.h"
+#include "registration/PassosCaixa.h"
 
 namespace orvex {
 

@@ -3,7 +3,7 @@
 
 #include "station/ProcessoRegistro.h"
 #include "station/U_ProducaoAutomatizada.h"
-#include "tests/registro/PlantaRegistroTeste.h"
+#include "tests/registration/PlantaRegistroTeste.h"
 
 using namespace orvex;
 using namespace orvex::test;

@@ -1,4 +1,4 @@
-#include "station/ConsultasPerifericos.h"
+#include "channels/ConsultasPerifericos.h"
 
 namespace orvex::sql {
 

@@ -6,7 +6,7 @@
 // the conveyor reply and the window updates are seams the reading thread fills.
 
 #include "database/Value.h"
-#include "station/RegistroConsulta.h"
+#include "registration/RegistroConsulta.h"
 
 #include <QDateTime>
 #include <QString>
