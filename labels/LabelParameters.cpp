@@ -115,7 +115,38 @@ void addAdditionalParameters(TParametrosEtiquetaList& list, Query& additional) {
                   additional.field(QStringLiteral("valor")), T::ftString});
 }
 
+// The classic layouts' catalogue: the ordinary one without the entries only templates know, the
+// expiry bound as a day, and the record's company whenever the line gives none.
+std::vector<CatalogueEntry> classicCatalogue() {
+    static const QSet<QString> templatesOnly{"DATA", "RASTREABILIDADE", "ID_TABELA_PCP",
+                                             "ID_ITEM_TABELA_PCP"};
+    std::vector<CatalogueEntry> catalogue;
+    for (CatalogueEntry entry : ordinaryCatalogue()) {
+        const QString name = QString::fromLatin1(entry.name);
+        if (templatesOnly.contains(name)) continue;
+        if (name == u"DATA_VALIDADE")
+            entry.value = [](const TEtiqueta& e) {
+                return e.dataValidade.isValid() ? Value(e.dataValidade.date()) : Value::null();
+            };
+        if (name == u"CODIGO_EMPRESA" || name == u"EMPRESA")
+            entry.value = [](const TEtiqueta& e) {
+                const Value company = labelCompany(e);
+                return company.asText().trimmed().isEmpty() ? e.codigoEmpresa : company;
+            };
+        catalogue.push_back(std::move(entry));
+    }
+    return catalogue;
+}
+
 }  // namespace
+
+TParametrosEtiquetaList classicLabelParameters(const QString& sql, const TEtiqueta& etiqueta) {
+    QSet<QString> declared;
+    for (const QString& name : declaredParameters(sql)) declared.insert(name.toUpper());
+    TParametrosEtiquetaList list;
+    addDeclared(list, classicCatalogue(), declared, etiqueta);
+    return list;
+}
 
 QStringList declaredParameters(const QString& sql) {
     QStringList names;

@@ -24,4 +24,8 @@ Value valueOfType(const Value& value, TFieldType type);
 TParametrosEtiquetaList labelParameters(const QString& layoutSql, const TEtiqueta& etiqueta,
                                         int quantidadeEtiquetasInternas);
 
+// The entries of the classic layouts' catalogue that the data query declares, valued from the
+// record.
+TParametrosEtiquetaList classicLabelParameters(const QString& sql, const TEtiqueta& etiqueta);
+
 }  // namespace orvex

@@ -11,6 +11,7 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace orvex::printerports {
@@ -119,6 +120,32 @@ bool printRawOnQueue(const QString& namePart, const QByteArray& bytes) {
     if (sendRawDocument(dest->name, job, bytes)) return true;
     cupsCancelJob2(CUPS_HTTP_DEFAULT, dest->name, job, 0);
     return false;
+}
+
+SpoolOutcome spoolRawJob(const QString& queue, const QByteArray& bytes, const QString& title) {
+    using Step = SpoolOutcome::Step;
+    // The spooler's last error, never 0 for a step that failed.
+    auto failed = [](Step step) { return SpoolOutcome{step, std::max(1, int(cupsLastError()))}; };
+    const DestinationList destinations;
+    const QByteArray wanted = queue.toUtf8();
+    const cups_dest_t* dest = cupsGetDest(queue.isEmpty() ? nullptr : wanted.constData(), nullptr,
+                                          destinations.count, destinations.dests);
+    if (!dest) return failed(Step::OpenPrinter);
+    const QByteArray name = title.toUtf8();
+    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, dest->name, name.constData(), 0, nullptr);
+    if (job <= 0) return failed(Step::CreateJob);
+    SpoolOutcome outcome;
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, dest->name, job, name.constData(), CUPS_FORMAT_RAW,
+                          1) != HTTP_STATUS_CONTINUE ||
+        cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.constData(),
+                             static_cast<size_t>(bytes.size())) != HTTP_STATUS_CONTINUE)
+        outcome = failed(Step::SendDocument);
+    // Finishing the document is what lets the scheduler run the job.
+    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, dest->name) != IPP_STATUS_OK &&
+        outcome.failedAt == Step::Done)
+        outcome = failed(Step::ScheduleJob);
+    if (outcome.failedAt != Step::Done) cupsCancelJob2(CUPS_HTTP_DEFAULT, dest->name, job, 0);
+    return outcome;
 }
 
 }  // namespace orvex::printerports

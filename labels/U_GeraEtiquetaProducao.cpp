@@ -4,8 +4,11 @@
 #include "database/Query.h"
 #include "labels/LabelParameters.h"
 #include "labels/LabelText.h"
+#include "labels/LayoutClassico.h"
+#include "labels/LoteEntrada.h"
 #include "labels/OperatorMessage.h"
 #include "labels/U_EtiquetaZPL.h"
+#include "labels/ValidaEtiqueta.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -30,9 +33,6 @@ using std::chrono::milliseconds;
 constexpr milliseconds confirmationPause{800};
 // How often a waiter on the user-interface thread looks at a job it waits for.
 constexpr milliseconds lookInterval{10};
-
-// Thrown by a step to end the job before its remaining labels.
-struct LabelJobCancelled {};
 
 bool onUserInterfaceThread() {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -212,19 +212,13 @@ void LabelJobState::finish(int concluded, int asked, bool cancelled) {
 
 LabelJobSteps LabelJobSteps::defaults() {
     LabelJobSteps steps;
-    steps.GeraNumeroCaixa = [](TGeraEtiquetaTesteira& job) { return job.etiqueta.numeroCaixa; };
-    steps.ValidaEtiqueta = [](TGeraEtiquetaTesteira&) {};
-    steps.InsereLoteEntrada = [](TGeraEtiquetaTesteira&) {};
-    steps.GravaLoteAbate = [](TGeraEtiquetaTesteira&) {};
-    steps.AlocaPrateleira = [](TGeraEtiquetaTesteira&) { return true; };
-    steps.DesfazLoteEntrada = [](TGeraEtiquetaTesteira&, const QString&) {};
-    steps.ImprimeLayoutClassico = [](TGeraEtiquetaTesteira& job, const LayoutHeader& header) {
-        job.mostraMensagem(QStringLiteral("O Layout Informado(%1) é um layout clássico, que esta "
-                                          "estação ainda não imprime. Etiqueta não impressa!")
-                               .arg(labeltext::shortestDecimal(header.idLayout)),
-                           20);
-        return false;
-    };
+    steps.GeraNumeroCaixa = orvex::GeraNumeroCaixa;
+    steps.ValidaEtiqueta = orvex::ValidaEtiqueta;
+    steps.InsereLoteEntrada = orvex::InsereLoteEntrada;
+    steps.GravaLoteAbate = orvex::GravaLoteAbate;
+    steps.AlocaPrateleira = orvex::AlocaPrateleira;
+    steps.DesfazLoteEntrada = orvex::DesfazLoteEntrada;
+    steps.ImprimeLayoutClassico = orvex::ImprimeLayoutClassico;
     return steps;
 }
 
@@ -463,6 +457,10 @@ void TGeraEtiquetaTesteira::mostraMensagem(const QString& texto, int tamanhoFont
     tamanhoFonteMsg = tamanhoFonte;
     disparaSomErro = true;
     runOnUserInterfaceThread([this] { MostraMensagemSincronizada(); });
+}
+
+void TGeraEtiquetaTesteira::DesfazLoteEntrada(const QString& motivo) {
+    steps_.DesfazLoteEntrada(*this, motivo);
 }
 
 void TGeraEtiquetaTesteira::naTela(const void* reference,

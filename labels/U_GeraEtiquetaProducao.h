@@ -73,8 +73,12 @@ struct LayoutHeader {
     bool novoLayout = false;
 };
 
+// Thrown by a step to end the job before its remaining labels.
+struct LabelJobCancelled {};
+
 // Steps of a job beyond ZPL printing: checks, box numbers, lot-entry bookkeeping and classic
-// layouts. Each runs on the job's thread; to end the job as a cancellation a step throws.
+// layouts. Each runs on the job's thread; to end the job as a cancellation a step throws
+// LabelJobCancelled.
 struct LabelJobSteps {
     std::function<QString(TGeraEtiquetaTesteira&)> GeraNumeroCaixa;  // the next box number
     std::function<void(TGeraEtiquetaTesteira&)> ValidaEtiqueta;      // clears validouEtq
@@ -84,8 +88,7 @@ struct LabelJobSteps {
     std::function<void(TGeraEtiquetaTesteira&, const QString& motivo)> DesfazLoteEntrada;
     std::function<bool(TGeraEtiquetaTesteira&, const LayoutHeader&)> ImprimeLayoutClassico;
 
-    // Checks pass, bookkeeping does nothing, the box number stays, classic layouts are not
-    // printed (with a message to the operator).
+    // The station's own steps.
     static LabelJobSteps defaults();
 };
 
@@ -107,6 +110,8 @@ public:
 
     // Shows a message to the operator and waits until it is closed: the error sound plays.
     void mostraMensagem(const QString& texto, int tamanhoFonte);
+    // Takes back what the job wrote for its current label, with the reason.
+    void DesfazLoteEntrada(const QString& motivo);
 
     bool validouEtq = false;
     bool etiquetaImpressa = false;

@@ -271,19 +271,6 @@ TEST_F(LabelJob, MissingLayoutShowsOneMessageAndCancelsTheJob) {
     EXPECT_EQ(printed(1), (QList<QByteArray>{"^XA^FDC2^XZ\r\n"}));
 }
 
-TEST_F(LabelJob, ClassicLayoutIsNotPrintedYetAndTheOperatorIsTold) {
-    db.exec(
-        "insert into orvex_ven.layout_exp (id_layout_exp, descricao, ativo, novo_layout, sql) "
-        "values (2, 'Clássica', 1, 0, 'select 1 from dual')");
-    TEtiqueta e = boxLabel("C1");
-    e.idLayoutImpressao = 2;
-    const auto state = runJob(e);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].text.contains("(2)"));
-    EXPECT_EQ(state->etiquetasConcluidas(), 0);
-    EXPECT_FALSE(state->todasConcluidas());
-}
-
 TEST_F(LabelJob, PortJobsRunOneAfterTheOther) {
     EXPECT_EQ(twoJobsInsideAtOnce(false), 1);
 }
