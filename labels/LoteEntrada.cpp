@@ -481,13 +481,17 @@ void restauraLoteReprocessado(const QString& alias, const Value& idAnterior) {
                        "CANCELADO = 0 WHERE ID_LOTE_ENTRADA = :id_lote_entrada"));
     flags.param(QStringLiteral("id_lote_entrada")) = asNumber(idAnterior);
     flags.execSql();
+    // The day's bounds come from the server's clock: trunc(SYSDATE) and trunc(SYSDATE)+0.99999.
+    const QDateTime inicio(DataHoraServidor(&Database::connectionNamed(alias)).date(), QTime(0, 0));
     Query conta(alias);
     conta.setSql(QStringLiteral(
         "delete from orvex_pcp.conta_corrente_lote where id_conta_corrente_lote = "
         "(select max(c.id_conta_corrente_lote) from orvex_pcp.conta_corrente_lote c "
-        "where c.id_lote_entrada = :id_lote_entrada and c.data_criacao between trunc(SYSDATE) "
-        "and trunc(SYSDATE)+0.99999)"));
+        "where c.id_lote_entrada = :id_lote_entrada and c.data_criacao between :inicio_dia "
+        "and :fim_dia)"));
     conta.param(QStringLiteral("id_lote_entrada")) = asNumber(idAnterior);
+    conta.param(QStringLiteral("inicio_dia")) = inicio;
+    conta.param(QStringLiteral("fim_dia")) = inicio.addMSecs(qint64(0.99999 * 86400000));
     conta.execSql();
 }
 
