@@ -4,6 +4,10 @@
 
 #include "tests/labels/ClassicTesting.h"
 
+#include "labels/OperatorMessage.h"
+
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace orvex;
@@ -148,4 +152,37 @@ TEST_F(ClassicJob, LaterLabelsOfAJobCarryTheirOwnBoxNumbers) {
     ASSERT_TRUE(printer.waitForLabels(3));
     EXPECT_EQ(printer.labels(),
               (QList<QByteArray>{"FIRST;\r\n", "00000001;\r\n", "00000002;\r\n"}));
+}
+
+// The demo plant's classic box label (layout 2) of one box, as it reaches the printer port.
+TEST(DemoClassicLabel, WritesTheBoxLabelAtThePort) {
+    test::TestDatabase demo(test::TestDatabase::Content::Demo);
+    QTemporaryDir dir;
+    QList<test::ShownMessage> messages;
+    setOperatorMessageFunction([&](const QString& text, int size, bool) {
+        messages.append({text, size});
+    });
+    TEtiqueta e;
+    e.imprimeTesteira = true;
+    e.numeroCaixa = "00000042";
+    e.idLayoutImpressao = 2;
+    e.portaImpressora = dir.filePath("porta");
+    e.codigoProduto = "1001";
+    e.pesoLiquido = 12.5;
+    e.idLinhaProducao = 2;
+    e.dataProducao = QDateTime(QDate(2024, 3, 15), QTime(0, 0));
+    e.dataValidade = QDateTime(QDate(2024, 4, 14), QTime(0, 0));
+    const auto state = TGeraEtiquetaTesteira::CriarEtq(e, false);
+    ASSERT_TRUE(state->waitFor(std::chrono::seconds(30)));
+    setOperatorMessageFunction({});
+    QFile port(e.portaImpressora);
+    ASSERT_TRUE(port.open(QIODevice::ReadOnly));
+    // The lines of the label's records joined, in Windows-1252, with one final line break.
+    EXPECT_EQ(port.readAll(),
+              "^XA^PW812^LL609^FO30,25^A0N,34,34^FD1001 - Contra fil\xE9 bovino resfriado^FS"
+              "^FO30,110^A0N,28,28^FDPeso liquido: 12,500 kg^FS^FO30,150^A0N,28,28^FDProducao: "
+              "15/03/2024^FS^FO430,150^A0N,28,28^FDValidade: 14/04/2024^FS^FO30,190^A0N,28,28^FD"
+              "Caixa: 00000042^FS^FO60,250^BY3^BCN,140,Y,N,N^FD00000042^FS^XZ\r\n");
+    EXPECT_EQ(messages, QList<test::ShownMessage>{});
+    EXPECT_TRUE(state->todasConcluidas());
 }
