@@ -15,20 +15,45 @@ QString dateFormat = QStringLiteral("dd/MM/yyyy");
 QChar decimalSep = u',';
 QChar thousandSep = u'.';
 
+// Literal text of a mask without the quotes around its quoted parts.
+QString unquoted(const QString& text) {
+    QString out;
+    QChar quote;
+    for (const QChar c : text) {
+        if (quote.isNull() && (c == u'\'' || c == u'"'))
+            quote = c;
+        else if (c == quote)
+            quote = QChar();
+        else
+            out += c;
+    }
+    return out;
+}
+
 // One section of a Delphi float mask, applied to a non-negative value.
 QString formatSection(const QString& section, double value, QChar dec, QChar thou) {
-    // Literal text before the first and after the last placeholder is kept.
+    // Literal text before the first and after the last placeholder is kept; text in quotes is
+    // literal, copied without its quotes.
     qsizetype first = -1, last = -1;
+    QChar quote;
     for (qsizetype i = 0; i < section.size(); ++i) {
         const QChar c = section[i];
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+            continue;
+        }
         if (c == u'0' || c == u'#' || c == u'.' || c == u',') {
             if (first < 0) first = i;
             last = i;
         }
     }
-    if (first < 0) return section;
-    const QString prefix = section.left(first);
-    const QString suffix = section.mid(last + 1);
+    if (first < 0) return unquoted(section);
+    const QString prefix = unquoted(section.left(first));
+    const QString suffix = unquoted(section.mid(last + 1));
     const QString body = section.mid(first, last - first + 1);
 
     const qsizetype dot = body.indexOf(u'.');

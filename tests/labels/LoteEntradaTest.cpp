@@ -205,3 +205,159 @@ TEST_P(LabelFailure, TakesBackTheLotEntryOnceWithItsReason) {
 
 INSTANTIATE_TEST_SUITE_P(Points, LabelFailure, ::testing::ValuesIn(failureCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+class Bookkeeping : public test::ClassicJobTest {
+protected:
+    void SetUp() override {
+        test::ClassicJobTest::SetUp();
+        test::insertClassicLayout(db, {95,
+                                       "select :NUMERO_CAIXA N from dual",
+                                       {{1, 0}},
+                                       {{1, "V", {}, 0, "N", 1}, {1, "C", {}, 0, ";"}}});
+        db.exec("insert into orvex_fis.empresa (codigo_empresa, razao_social) values (1, 'F')");
+        db.exec(
+            "insert into orvex_pcp.linha_producao (id_linha_producao, codigo_empresa, "
+            "codigo_fabrica) values (4, 1, '7')");
+    }
+
+    // Box labels that record their lot entry and print nothing.
+    TEtiqueta recordedLabel(const QString& box) const {
+        TEtiqueta e = classicLabel(box);
+        e.imprimeTesteira = false;
+        e.geraLoteEntrada = true;
+        e.sequencialProduto = 101;
+        return e;
+    }
+};
+
+struct NumberCase {
+    const char* name;
+    const char* mask;  // null: no numbering row of the company's
+    int printsCompany;
+    const char* factoryCode;
+    int sequence;
+    QByteArray expected;
+};
+
+Params params(std::initializer_list<std::pair<const char*, Value>> items) {
+    Params p;
+    for (const auto& [name, value] : items) p[QString::fromLatin1(name)] = value;
+    return p;
+}
+
+class BoxNumbers : public Bookkeeping, public ::testing::WithParamInterface<NumberCase> {};
+
+}  // namespace
+
+TEST_P(BoxNumbers, SecondLabelOfAJobGetsTheNextNumber) {
+    const NumberCase& c = GetParam();
+    if (c.mask)
+        db.exec(
+            "insert into orvex_pcp.parametro_numero_etiqueta (codigo_empresa, "
+            "formato_numero_caixa, imprime_empresa) values (1, :mascara, :imprime)",
+            params({{"mascara", *c.mask ? Value(c.mask) : Value::null()},
+                    {"imprime", c.printsCompany}}));
+    db.exec("update orvex_pcp.linha_producao set codigo_fabrica = :codigo",
+            params({{"codigo", c.factoryCode}}));
+    db.exec(
+        QStringLiteral("alter sequence orvex_pcp.sq_numero_caixa restart with %1").arg(c.sequence));
+    TEtiqueta e = classicLabel("FIRST");
+    e.portaImpressora = printer.port();
+    e.qtdEtiquetas = 2;
+    e.idLinhaProducao = 4;
+    runJob(e);
+    ASSERT_TRUE(printer.waitForLabels(2));
+    EXPECT_EQ(printer.labels(), (QList<QByteArray>{"FIRST;\r\n", c.expected + ";\r\n"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, BoxNumbers,
+    ::testing::Values(NumberCase{"NoRowGivesEightDigits", nullptr, 0, "7", 123, "00000123"},
+                      NumberCase{"FactoryCodeAppended", "", 1, "7", 123, "00000123007"},
+                      NumberCase{"FactoryCodeNotANumberGivesNoNumber", "", 1, "X7", 123, ""},
+                      NumberCase{"QuotedTextAndDigits", "'CX'000000", 0, "7", 123, "CX000123"},
+                      NumberCase{"GroupSeparator", "#,##0", 0, "7", 12345, "12.345"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Bookkeeping, EmptyShelvesFillTheFirstPositionOfTheFirstAisle) {
+    db.exec(R"(
+insert into orvex_pcp.prateleira (id_prateleira, numero_prateleira, sequencial_produto, corredor) values (1, 1, 101, 'B');
+insert into orvex_pcp.prateleira (id_prateleira, numero_prateleira, sequencial_produto, corredor) values (2, 2, 101, 'A');
+insert into orvex_pcp.prateleira (id_prateleira, numero_prateleira, sequencial_produto, corredor) values (3, 3, null, 'A');
+insert into orvex_pcp.item_prateleira (id_item_prateleira, id_prateleira, ordem) values (10, 1, 1);
+insert into orvex_pcp.item_prateleira (id_item_prateleira, id_prateleira, ordem) values (11, 1, 2);
+insert into orvex_pcp.item_prateleira (id_item_prateleira, id_prateleira, ordem) values (20, 2, 1);
+insert into orvex_pcp.item_prateleira (id_item_prateleira, id_prateleira, ordem) values (21, 2, 2);
+insert into orvex_pcp.item_prateleira (id_item_prateleira, id_prateleira, ordem) values (30, 3, 1);
+)");
+    for (const char* box : {"B1", "B2"}) {
+        TEtiqueta e = recordedLabel(box);
+        e.atualizaPrateleira = true;
+        e.tipoPrateleira = "P";
+        runJob(e);
+    }
+    EXPECT_EQ(db.scalar("select group_concat(id_item_prateleira || '=' || "
+                        "coalesce(id_lote_entrada, '-'), ' ') from (select * from "
+                        "orvex_pcp.item_prateleira order by id_item_prateleira)")
+                  .toString(),
+              "10=- 11=- 20=1 21=2 30=-");
+    EXPECT_EQ(messages, QList<test::ShownMessage>{});
+}
+
+TEST_F(Bookkeeping, FullShelvesFillTheirFirstGap) {
+    db.exec(R"(
+insert into orvex_pcp.prateleira (id_prateleira, numero_prateleira, sequencial_produto, corredor) values (1, 1, 101, 'A');
+insert into orvex_pcp.item_prateleira (id_item_prateleira, id_prateleira, ordem, id_lote_entrada) values (30, 1, 1, 900);
+insert into orvex_pcp.item_prateleira (id_item_prateleira, id_prateleira, ordem, id_lote_entrada) values (31, 1, 2, 901);
+insert into orvex_pcp.item_prateleira (id_item_prateleira, id_prateleira, ordem) values (32, 1, 3);
+insert into orvex_pcp.item_prateleira (id_item_prateleira, id_prateleira, ordem, id_lote_entrada) values (33, 1, 4, 903);
+)");
+    TEtiqueta e = recordedLabel("B1");
+    e.atualizaPrateleira = true;
+    e.tipoPrateleira = "P";
+    runJob(e);
+    EXPECT_EQ(db.scalar("select id_lote_entrada from orvex_pcp.item_prateleira where "
+                        "id_item_prateleira = 32")
+                  .toInt(),
+              1);
+}
+
+TEST_F(Bookkeeping, SlaughterLotsAreWrittenOncePerJob) {
+    TEtiqueta e = recordedLabel("B1");
+    e.qtdEtiquetas = 2;
+    e.atualizaLoteAbate = 1;
+    e.listaLoteAbate = std::make_shared<TListaLoteAbate>();
+    e.listaLoteAbate->append({"a", TLoteAbate{Value(7), Value(3)}});
+    e.listaLoteAbate->append({"b", TLoteAbate{Value(8), Value(2)}});
+    runJob(e);
+    EXPECT_EQ(db.scalar("select group_concat(id_lote_entrada || ':' || id_lote_abate || ':' || "
+                        "quantidade_peca, ' ') from (select * from "
+                        "orvex_pcp.lote_entrada_lote_abate order by id_lote_abate)")
+                  .toString(),
+              "1:7:3 1:8:2");
+    EXPECT_EQ(db.scalar("select count(*) from orvex_pcp.lote_entrada").toInt(), 2);
+}
+
+TEST_F(Bookkeeping, LotEntryKeepsZerosAsNullWhereTheyMeanNone) {
+    TEtiqueta e = recordedLabel("B1");
+    e.pesoPadraoReal = 0;
+    e.idProcesso = 0;
+    e.idRecepcaoOrigem = 0;
+    e.utilizaProcessoProducao = true;
+    e.geraProducaoAutomatica = true;
+    e.PreEtiquetasLeitura = "1000000021";
+    e.PreEtiquetaQtdePecas = 4;
+    e.pesoLiquido = 12.345;
+    runJob(e);
+    EXPECT_EQ(db.scalar("select coalesce(peso_padrao_real, 'NULL') || ' ' || coalesce(id_processo, "
+                        "'NULL') || ' ' || coalesce(id_recepcao_origem, 'NULL') || ' ' || "
+                        "utiliza_processo_producao || ' ' || producao from orvex_pcp.lote_entrada")
+                  .toString(),
+              "NULL NULL NULL 1 1");
+    EXPECT_EQ(db.scalar("select string_plc || ' ' || mensagem_erro || ' ' || id_lote_entrada || ' "
+                        "' || origem_automatica from orvex_pcp.producao_automatica")
+                  .toString(),
+              "1000000021%04%12345g Gerado Lote Entrada (Saída de Produção) 1 0");
+}
