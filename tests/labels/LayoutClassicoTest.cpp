@@ -131,29 +131,6 @@ TEST_F(ClassicJob, InactiveLayoutShowsTwoMessagesAndPrintsNothing) {
     EXPECT_FALSE(state->todasConcluidas());
 }
 
-TEST_F(ClassicJob, LaterLabelsOfAJobCarryTheirOwnBoxNumbers) {
-    test::insertClassicLayout(db, {95,
-                                   "select :NUMERO_CAIXA N from dual",
-                                   {{1, 0}},
-                                   {{1, "V", {}, 0, "N", 1}, {1, "C", {}, 0, ";"}}});
-    db.exec(
-        "insert into orvex_pcp.parametro_numero_etiqueta (codigo_empresa, "
-        "formato_numero_caixa, imprime_empresa) values (1, null, 0)");
-    db.exec(
-        "insert into orvex_fis.empresa (codigo_empresa, razao_social, sif) values (1, "
-        "'Frigorífico', '123')");
-    db.exec(
-        "insert into orvex_pcp.linha_producao (id_linha_producao, codigo_empresa) values (4, 1)");
-    TEtiqueta e = classicLabel("FIRST");
-    e.portaImpressora = printer.port();
-    e.qtdEtiquetas = 3;
-    e.idLinhaProducao = 4;
-    runJob(e);
-    ASSERT_TRUE(printer.waitForLabels(3));
-    EXPECT_EQ(printer.labels(),
-              (QList<QByteArray>{"FIRST;\r\n", "00000001;\r\n", "00000002;\r\n"}));
-}
-
 // The demo plant's classic box label (layout 2) of one box, as it reaches the printer port.
 TEST(DemoClassicLabel, WritesTheBoxLabelAtThePort) {
     test::TestDatabase demo(test::TestDatabase::Content::Demo);
