@@ -60,12 +60,17 @@ bool julgaEstabilidade(const TBalanca& b) {
 TCanalPerifericos::~TCanalPerifericos() {
     // The devices are children of the window; the channel ends before the window does, so they
     // go with it here (on the window's thread: the reading thread is freed there).
-    for (QObject* d : std::initializer_list<QObject*>{
-             ComPortLeitor, ComPortBalanca, DataPacketLeitor, DataPacketBalanca, ssClientBalanca,
-             ssClientAutomatizacao, ssServerAutomatizacao})
+    for (QObject* d : std::initializer_list<QObject*>{leitorProprio(), DataPacketBalanca,
+                                                      ComPortBalanca, ssClientBalanca,
+                                                      ssClientAutomatizacao, ssServerAutomatizacao})
         if (d) d->deleteLater();
+    if (!leitorEntregue_ && DataPacketLeitor) DataPacketLeitor->deleteLater();
     for (const QPointer<QObject>& d : FListaDeBalanca)
         if (d) d->deleteLater();
+}
+
+QSerialPort* TCanalPerifericos::leitorProprio() const {
+    return leitorEntregue_ ? nullptr : ComPortLeitor.data();
 }
 
 QString TCanalPerifericos::CompletaZerosEsquerda(const QString& texto, int tamanho) {
@@ -203,6 +208,12 @@ void TCanalPerifericos::EntregaConexoes(TConexoesMantidas& destino) {
     destino.portaCliente = portaCliente_;
     ssServerAutomatizacao = nullptr;
     ssClientAutomatizacao = nullptr;
+    // The reader's pointers stay as they are: this run's reading step may still look at them.
+    if (ComPortLeitor && ComPortLeitor->isOpen() && DataPacketLeitor) {
+        destino.leitor = ComPortLeitor;
+        destino.pacoteLeitor = DataPacketLeitor;
+        leitorEntregue_ = true;
+    }
 }
 
 void TCanalPerifericos::preparaLeitorEBalanca(TThreadLeitura& thread) {
@@ -249,7 +260,7 @@ void TCanalPerifericos::preparaLeitorEBalanca(TThreadLeitura& thread) {
     }
     parametrizado = true;
     CriaListaBalanca(empresa, estacao);
-    SetarConfiguracaoLeitor();
+    SetarConfiguracaoLeitor(janela.conexoesMantidas());
     if (parametroPeriferico.TipoRotinaBalanca == u"G") SetarConfiguracaoBalancaGenerica();
     balancaConfigurada_ = objBalanca;
     thread.pesagemAtiva = false;
@@ -275,7 +286,18 @@ void TCanalPerifericos::CriaListaBalanca(int empresa, const QString& estacao) {
     }
 }
 
-void TCanalPerifericos::SetarConfiguracaoLeitor() {
+void TCanalPerifericos::SetarConfiguracaoLeitor(TConexoesMantidas& mantidas) {
+    if (mantidas.leitor && mantidas.pacoteLeitor &&
+        AproveitaLeitor(*mantidas.leitor, *mantidas.pacoteLeitor, parametroPeriferico)) {
+        // The run before had the reader open on the same device: it stays open.
+        ComPortLeitor->deleteLater();
+        DataPacketLeitor->deleteLater();
+        ComPortLeitor = std::exchange(mantidas.leitor, nullptr);
+        DataPacketLeitor = std::exchange(mantidas.pacoteLeitor, nullptr);
+        return;
+    }
+    // Another device or another framing: the kept port closes first, since a device opens once.
+    mantidas.fechaLeitor();
     AbreLeitor(ComPortLeitor, DataPacketLeitor, parametroPeriferico);
 }
 
@@ -327,7 +349,7 @@ void TCanalPerifericos::SetarConfiguracaoBalanca(TThreadLeitura& thread) {
 
 void TCanalPerifericos::FechaDispositivos(TThreadLeitura&) {
     for (QObject* d :
-         std::initializer_list<QObject*>{ComPortLeitor, ComPortBalanca, ssClientBalanca,
+         std::initializer_list<QObject*>{leitorProprio(), ComPortBalanca, ssClientBalanca,
                                          ssClientAutomatizacao, ssServerAutomatizacao})
         FechaDispositivo(d);
 }

@@ -50,6 +50,7 @@ public:
     int quantidadeBalancas() const { return static_cast<int>(FListaDeBalanca.size()); }
     QObject* balanca(int indice) const;
     QTcpServer* servidorAutomacao() const { return ssServerAutomatizacao; }
+    PacketSplitter* enquadradorLeitor() const { return DataPacketLeitor; }
 
 private:
     // Set-up, user-interface thread.
@@ -61,7 +62,10 @@ private:
     void preparaLeitorEBalanca(TThreadLeitura& thread);
     void CriaListaBalanca(int empresa, const QString& estacao);
     QObject* GetBalanca(int indice) const;
-    void SetarConfiguracaoLeitor();
+    // Opens the reader, or takes over the one the run before left open for this run.
+    void SetarConfiguracaoLeitor(TConexoesMantidas& mantidas);
+    // The reader's port while this channel still owns it (none once handed to the next run).
+    QSerialPort* leitorProprio() const;
     void SetarConfiguracaoBalancaGenerica();
     void SetarConfiguracaoBalanca(TThreadLeitura& thread);
     void avisaPortaNaoAberta(const QString& erro);
@@ -97,6 +101,9 @@ private:
     QPointer<QTcpServer> ssServerAutomatizacao;
     std::vector<QPointer<QObject>> FListaDeBalanca;
     bool listaCriada_ = false;
+    // The reader's port and splitter went to the run that replaced this one (user-interface
+    // thread).
+    bool leitorEntregue_ = false;
 
     TBalanca objBalanca;
     // The scale reader as the set-up configured it; every weighing window starts from it.

@@ -59,6 +59,27 @@ bool abrePortaLimpa(QSerialPort& port) {
     return true;
 }
 
+// Gives a reader's port the device and line settings of the record, or those of "PORT.INI" for a
+// record that was not parameterised (the record then names the device the file gave).
+void configuraLeitor(QSerialPort& port, TParametrizacaoPeriferico& rec) {
+    if (!rec.Parametrizado) {
+        loadPortSettings(port, DiretorioTrabalho() + portSettingsFile);
+        rec.PortaComunicacaoLeitor = port.portName();
+        return;
+    }
+    port.setPortName(serialDevicePath(rec.PortaComunicacaoLeitor));
+    applySerialSettings(port, SerialDevice::Reader, rec.BitsSegundosLeitor, rec.BitsDadosLeitor,
+                        rec.BitsParadaLeitor, rec.ParidadeLeitor, rec.ControleFluxoLeitor);
+}
+
+void copiaConfiguracaoLinha(const QSerialPort& de, QSerialPort& para) {
+    para.setBaudRate(de.baudRate());
+    para.setDataBits(de.dataBits());
+    para.setParity(de.parity());
+    para.setStopBits(de.stopBits());
+    para.setFlowControl(de.flowControl());
+}
+
 bool abreBalancaSerial(QSerialPort& port, const TParametrizacaoPeriferico& rec,
                        const QString& pasta) {
     if (rec.Parametrizado) {
@@ -167,26 +188,16 @@ bool AbreBalanca(QObject* dispositivo, TParametrizacaoPeriferico rec) {
 }
 
 bool AbreLeitor(QObject* porta, PacketSplitter* pacote, TParametrizacaoPeriferico rec) {
-    const QString pasta = DiretorioTrabalho();
     FechaDispositivo(porta);
     auto* port = qobject_cast<QSerialPort*>(porta);
     if (!port) {
         avisaDispositivoDesconhecido();
         return false;
     }
-    if (!rec.Parametrizado) {
-        loadPortSettings(*port, pasta + portSettingsFile);
-        rec.PortaComunicacaoLeitor = port->portName();
-    }
+    configuraLeitor(*port, rec);
     if (!PortaSerialExiste(rec.PortaComunicacaoLeitor)) {
         mostraAdvertencia(textoPortaIndisponivel(rec.PortaComunicacaoLeitor));
         return false;
-    }
-    if (rec.Parametrizado) {
-        port->setPortName(serialDevicePath(rec.PortaComunicacaoLeitor));
-        applySerialSettings(*port, SerialDevice::Reader, rec.BitsSegundosLeitor,
-                            rec.BitsDadosLeitor, rec.BitsParadaLeitor, rec.ParidadeLeitor,
-                            rec.ControleFluxoLeitor);
     }
     if (pacote) {
         pacote->setComPort(port);
@@ -194,6 +205,21 @@ bool AbreLeitor(QObject* porta, PacketSplitter* pacote, TParametrizacaoPeriferic
         pacote->setStopString(rec.StringFimLeitor);
     }
     return abrePortaLimpa(*port);
+}
+
+bool AproveitaLeitor(QSerialPort& porta, PacketSplitter& pacote, TParametrizacaoPeriferico rec) {
+    if (!porta.isOpen() || pacote.comPort() != &porta ||
+        pacote.startString() != rec.StringInicioLeitor ||
+        pacote.stopString() != rec.StringFimLeitor)
+        return false;
+    // The port as AbreLeitor would set it up; what "PORT.INI" leaves out stays as it is.
+    QSerialPort pedida;
+    pedida.setPortName(porta.portName());
+    copiaConfiguracaoLinha(porta, pedida);
+    configuraLeitor(pedida, rec);
+    if (pedida.portName() != porta.portName()) return false;
+    copiaConfiguracaoLinha(pedida, porta);
+    return true;
 }
 
 void FechaDispositivo(QObject* dispositivo) {

@@ -29,6 +29,12 @@ bool AbreBalanca(QObject* dispositivo, TParametrizacaoPeriferico rec);
 // attaches the packet splitter with the reader's start and stop strings. True when it opened.
 bool AbreLeitor(QObject* porta, PacketSplitter* pacote, TParametrizacaoPeriferico rec);
 
+// Takes over for a new run the reader's port that the run before left open: when it is the
+// device the record names (as AbreLeitor would open it) and its packet splitter frames as the
+// record says, the port gets the record's line settings while it stays open, so that what it
+// holds and the splitter's partial packet are kept; true then. Otherwise nothing changes.
+bool AproveitaLeitor(QSerialPort& porta, PacketSplitter& pacote, TParametrizacaoPeriferico rec);
+
 // Closes a device when it is open: a serial port first stores its settings in "PORT.INI" of the
 // working folder. Null, closed and unknown devices are left alone. Called from a thread other
 // than the device's, the close is queued to the device's thread (and dropped if the device is

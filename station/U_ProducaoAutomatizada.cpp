@@ -558,9 +558,11 @@ void TF_ProducaoAutomatizada::TimerThreadTimer() {
 // The periodic restart replaces the running run by a new one without stopping the station. The
 // conveyor connections pass to the new run and the queued boxes wait for it; the old run
 // finishes the box in hand, whose reply reaches its still open connection, and the new run takes
-// the next box only after that. Serial devices close and open again as at a start: the scans
-// already queued stay queued. When the new run cannot be set up, the station stops as "Parar"
-// stops it.
+// the next box only after that. The bar-code reader's open port passes too, when the new run's
+// settings name the same device: a scan on its way is neither flushed nor missed. The scale
+// closes and opens again as at a start; a weighing the restart cut short gives its scan back to
+// the queue, and the new run weighs it. When the new run cannot be set up, the station stops as
+// "Parar" stops it.
 void TF_ProducaoAutomatizada::ReiniciaExecucao() {
     TThreadLeitura* antigo = threadAtual_;
     if (antigo->vEsteira == u"Asuan") antigo->canal().EscreveItemOPC(98, QStringLiteral("0"));

@@ -50,14 +50,29 @@ void TCanalLeitura::DesconectaOPC(TThreadLeitura&) {}
 void TCanalLeitura::EscreveItemOPC(int, const QString&) {}
 void TCanalLeitura::EntregaConexoes(TConexoesMantidas&) {}
 
-void TConexoesMantidas::fecha() {
-    for (QObject* d : std::initializer_list<QObject*>{servidor, cliente}) {
+namespace {
+
+void fechaELibera(std::initializer_list<QObject*> dispositivos) {
+    for (QObject* d : dispositivos) {
         if (!d) continue;
         FechaDispositivo(d);
         d->deleteLater();
     }
+}
+
+}  // namespace
+
+void TConexoesMantidas::fecha() {
+    fechaELibera({servidor, cliente});
     servidor = nullptr;
     cliente = nullptr;
+    fechaLeitor();
+}
+
+void TConexoesMantidas::fechaLeitor() {
+    fechaELibera({leitor, pacoteLeitor});
+    leitor = nullptr;
+    pacoteLeitor = nullptr;
 }
 
 QString TCanalSemDispositivo::LeituraEsteira(TThreadLeitura& thread) {

@@ -5,11 +5,13 @@
 
 #include "channels/TrocaDados.h"
 #include "database/Value.h"
+#include "peripherals/PacketSplitter.h"
 #include "registration/RegistroFalha.h"
 #include "station/ConsultasEstacao.h"
 #include "station/MonitorEsteira.h"
 
 #include <QPointer>
+#include <QSerialPort>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -37,17 +39,22 @@ inline const QString Reiniciando = QStringLiteral("Falha na execução - reinici
 // The conveyor connections that a run hands to the run replacing it at the periodic restart, so
 // that the conveyor never sees the station disconnect and the box in hand is answered on its own
 // connection: the "Torfresma" server with the connections it accepted, and the "Aplipack" client,
-// each with the address it was opened for. The window keeps them only while the new run is set
-// up. User-interface thread.
+// each with the address it was opened for. The bar-code reader's open port and its packet
+// splitter pass the same way, so that a scan on its way is neither flushed nor sent to a closed
+// port. The window keeps them only while the new run is set up. User-interface thread.
 struct TConexoesMantidas {
     QPointer<QTcpServer> servidor;
     quint16 portaServidor = 0;
     QPointer<QTcpSocket> cliente;
     QString hostCliente;
     quint16 portaCliente = 0;
+    QPointer<QSerialPort> leitor;
+    QPointer<PacketSplitter> pacoteLeitor;
 
     // Closes and frees what no run took.
     void fecha();
+    // Closes and frees the reader's port and splitter (a device opens only once).
+    void fechaLeitor();
 };
 
 // A line's source of boxes. Set-up and closing run on the user-interface thread (the devices

@@ -114,6 +114,13 @@ protected:
     }
 
     void configura(const QString& sql, const Params& p = {}) { db.exec(sql, p); }
+    // Listens on a free loopback port and runs the settings statement with it as :porta.
+    void configuraComPorta(QTcpServer& servidor, const QString& sql) {
+        ASSERT_TRUE(servidor.listen(QHostAddress::LocalHost, 0));
+        Params p;
+        p["porta"] = servidor.serverPort();
+        configura(sql, p);
+    }
 
     // Opens the window on a line of the demo plant and presses "Iniciar".
     void inicia(int linha) {
@@ -273,6 +280,93 @@ TEST_F(CanalSerial, PeriodicRestartWeighsTheScansItFound) {
     EXPECT_EQ(recebidas->quantidade(), 2u);
 }
 
+// A scan that reaches the reader's port just as the periodic restart replaces the run: still
+// unread in the terminal, or half of it already in the framer. The new run weighs it, once, and
+// the next scan follows it; with a serial scale and with a network scale, which the restart
+// connects again.
+struct ScanNoReinicio {
+    const char* caso;
+    bool metadeNoEnquadrador;  // the scan's first half was framed before the restart
+    bool balancaRede;
+};
+
+class ScanNoReinicioSerial : public CanalSerial,
+                             public ::testing::WithParamInterface<ScanNoReinicio> {
+protected:
+    // A network scale that sends its stable weight to every connection, old and new.
+    void balancaDeRede() {
+        ASSERT_NO_FATAL_FAILURE(
+            configuraComPorta(servidorBalanca,
+                              "update orvex_pcp.parametro_balanca_item set comunicacao = 'I', "
+                              "porta = null, ip = '127.0.0.1', ip_porta = :porta"));
+        QObject::connect(&relogioRede, &QTimer::timeout, [this] {
+            while (QTcpSocket* nova = servidorBalanca.nextPendingConnection()) conexoes << nova;
+            for (QTcpSocket* c : std::as_const(conexoes))
+                if (c->state() == QAbstractSocket::ConnectedState)
+                    c->write(
+                        "\x02"
+                        "E012500" +
+                        QByteArray(18, '0'));
+        });
+        relogioRede.start(40);
+    }
+
+    QTcpServer servidorBalanca;
+    QList<QTcpSocket*> conexoes;  // children of the server
+    QTimer relogioRede;
+};
+
+TEST_P(ScanNoReinicioSerial, TheNewRunWeighsItOnce) {
+    if (GetParam().balancaRede)
+        ASSERT_NO_FATAL_FAILURE(balancaDeRede());
+    else
+        balancaMostra({estavel("012500")});
+    inicia(1);
+    const QByteArray scan = "0000010011000000001R1 05%\r";
+    const qsizetype enviado = GetParam().metadeNoEnquadrador ? 12 : scan.size();
+    leitor.send(scan.left(enviado));
+    if (GetParam().metadeNoEnquadrador) {
+        auto* canal = dynamic_cast<TCanalPerifericos*>(&janela->threadAtual()->canal());
+        ASSERT_TRUE(canal);
+        ASSERT_TRUE(aguardaAte([&] { return canal->enquadradorLeitor()->bufferedSize() > 0; }));
+    }
+
+    TThreadLeitura* antigo = janela->threadAtual();
+    janela->TimerThreadTimer();
+    ASSERT_TRUE(janela->emExecucao());
+    ASSERT_NE(janela->threadAtual(), antigo);
+    leitor.send(scan.mid(enviado));
+
+    const Caixa primeira = proximaCaixa();
+    EXPECT_EQ(primeira.vERRO, QString());
+    EXPECT_EQ(primeira.FRetorno, "0000010011000000001R1 05%12500g");
+    const Caixa segunda = leitura("0000010021000000002R1 05%");
+    EXPECT_EQ(segunda.vERRO, QString());
+    EXPECT_EQ(segunda.FRetorno, "0000010021000000002R1 05%12500g");
+    EXPECT_EQ(recebidas->quantidade(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reinicio, ScanNoReinicioSerial,
+                         ::testing::Values(ScanNoReinicio{"UnreadInTheTerminal", false, false},
+                                           ScanNoReinicio{"HalfInTheFramer", true, false},
+                                           ScanNoReinicio{"UnreadInTheTerminalWithNetworkScale",
+                                                          false, true}),
+                         [](const auto& info) { return std::string(info.param.caso); });
+
+// A restart whose settings frame the reader's scans otherwise opens the reader afresh, on the same
+// device, and frames by the new settings.
+TEST_F(CanalSerial, RestartWithAnotherReaderFramingOpensTheReaderAgain) {
+    balancaMostra({estavel("012500")});
+    inicia(1);
+    configura("update orvex_pcp.parametro_balanca set string_fim_leitor = '#'");
+    janela->TimerThreadTimer();
+    ASSERT_TRUE(janela->emExecucao());
+    leitor.send("0000010011000000001R1 05%#");
+    const Caixa c = proximaCaixa();
+    EXPECT_EQ(c.vERRO, QString());
+    EXPECT_EQ(c.FRetorno, "0000010011000000001R1 05%12500g");
+}
+
 // What the scale says during a box's weighing window, after an earlier box was weighed at 20 kg.
 struct Pesagem {
     const char* caso;
@@ -382,14 +476,11 @@ TEST_F(CanalSerial, FramerStripsPrintableStartAndStopCharacters) {
 // A network scale whose frames arrive in pieces, while the reader waits between strings.
 TEST_F(CanalSerial, NetworkScaleFramesArriveInPieces) {
     QTcpServer servidorBalanca;
-    ASSERT_TRUE(servidorBalanca.listen(QHostAddress::LocalHost, 0));
-    Params p;
-    p["porta"] = servidorBalanca.serverPort();
-    configura(
-        "update orvex_pcp.parametro_balanca_item set comunicacao = 'I', porta = null, "
-        "ip = '127.0.0.1', ip_porta = :porta;"
-        "update orvex_pcp.parametro_balanca set sleep = 60",
-        p);
+    ASSERT_NO_FATAL_FAILURE(
+        configuraComPorta(servidorBalanca,
+                          "update orvex_pcp.parametro_balanca_item set comunicacao = 'I', "
+                          "porta = null, ip = '127.0.0.1', ip_porta = :porta;"
+                          "update orvex_pcp.parametro_balanca set sleep = 60"));
     QTcpSocket* conexao = nullptr;
     QTimer relogioRede;
     // STX and 25 characters: the stable weight, then filler; sent in three pieces.
@@ -415,13 +506,10 @@ TEST_F(CanalSerial, NetworkScaleFramesArriveInPieces) {
 class CanalAplipack : public Canais {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(servidor.listen(QHostAddress::LocalHost, 0));
-        Params p;
-        p["porta"] = servidor.serverPort();
-        configura(
-            "update orvex_pcp.linha_producao set host_automatizacao = '127.0.0.1', "
-            "port_automatizacao = :porta where id_linha_producao = 2",
-            p);
+        ASSERT_NO_FATAL_FAILURE(configuraComPorta(
+            servidor,
+            "update orvex_pcp.linha_producao set host_automatizacao = "
+            "'127.0.0.1', port_automatizacao = :porta where id_linha_producao = 2"));
     }
     void envia(const QByteArray& mensagem) {
         ASSERT_TRUE(
