@@ -6,6 +6,7 @@ get_filename_component(ORVEX_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network SerialPort PrintSupport Multimedia)
 find_package(SQLite3 REQUIRED)
+find_package(PostgreSQL REQUIRED)
 find_package(Cups REQUIRED)
 
 function(orvex_add_core target type)
@@ -21,8 +22,11 @@ function(orvex_add_core target type)
         qt_add_resources(${target} orvex_sql PREFIX /sql BASE ${ORVEX_ROOT}/database/sqlite
                          FILES ${sql_scripts})
     endif()
+    file(GLOB postgres_scripts CONFIGURE_DEPENDS ${ORVEX_ROOT}/database/postgres/*.sql)
+    qt_add_resources(${target} orvex_postgres_sql PREFIX /sql BASE ${ORVEX_ROOT}/database
+                     FILES ${postgres_scripts})
     target_include_directories(${target} PUBLIC ${ORVEX_ROOT})
     target_link_libraries(${target} PUBLIC
         Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::SerialPort Qt6::PrintSupport
-        Qt6::Multimedia SQLite::SQLite3 Cups::Cups)
+        Qt6::Multimedia SQLite::SQLite3 PostgreSQL::PostgreSQL Cups::Cups)
 endfunction()

@@ -17,7 +17,8 @@ struct Session {
     QString user;
     Value company;
     QHash<QString, Value> packageVariables;  // lower-case "schema.package.variable"
-    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    // Stands for the server's clock when set (tests); unset, the engine's own clock answers.
+    std::function<QDateTime()> clock;
 };
 
 class Backend {

@@ -1,6 +1,7 @@
 #include "database/Connection.h"
 
 #include "database/DatabaseError.h"
+#include "database/PostgresBackend.h"
 #include "database/SqlTokenizer.h"
 #include "database/SqliteBackend.h"
 
@@ -16,6 +17,18 @@ std::unique_ptr<Connection> Connection::openSqlite(const QString& fileName, Open
                                                       ? SqliteBackend::OpenMode::Create
                                                       : SqliteBackend::OpenMode::MustExist,
                                                   *c, c->session_);
+    return c;
+}
+
+bool Connection::isServerUri(const QString& target) {
+    return PostgresBackend::isUri(target);
+}
+
+std::unique_ptr<Connection> Connection::open(const QString& target, OpenMode mode) {
+    if (!isServerUri(target)) return openSqlite(target, mode);
+    std::unique_ptr<Connection> c(new Connection());
+    c->fileName_ = PostgresBackend::redacted(target);
+    c->backend_ = std::make_unique<PostgresBackend>(target, c->session_);
     return c;
 }
 
@@ -48,9 +61,14 @@ SqliteBackend* Connection::sqlite() {
     return dynamic_cast<SqliteBackend*>(backend_.get());
 }
 
+PostgresBackend* Connection::postgres() {
+    return dynamic_cast<PostgresBackend*>(backend_.get());
+}
+
 void Connection::setBusyTimeout(int milliseconds) {
     std::lock_guard lock(mutex_);
     if (SqliteBackend* engine = sqlite()) engine->setBusyTimeout(milliseconds);
+    if (PostgresBackend* server = postgres()) server->setLockTimeout(milliseconds);
 }
 
 Transaction::Transaction(Connection& connection)

@@ -13,6 +13,7 @@
 namespace orvex {
 
 class SqliteBackend;
+class PostgresBackend;
 
 class Connection {
 public:
@@ -21,6 +22,11 @@ public:
     // Opens (or creates) an embedded database file.
     static std::unique_ptr<Connection> openSqlite(const QString& fileName,
                                                   OpenMode mode = OpenMode::MustExist);
+    // Opens a database: a postgresql:// URI names a plant server (whose database must exist),
+    // anything else an embedded file.
+    static std::unique_ptr<Connection> open(const QString& target,
+                                            OpenMode mode = OpenMode::MustExist);
+    static bool isServerUri(const QString& target);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -34,6 +40,7 @@ public:
     Session& session() { return session_; }
     Backend& backend() { return *backend_; }
     QString engine() const { return backend_->engine(); }
+    // The embedded file, or the server's URI without its password.
     QString fileName() const { return fileName_; }
     bool hasTable(const QString& qualifiedName);
 
@@ -43,6 +50,8 @@ public:
 
     // The embedded engine, for the objects only it has (functions, engine tables).
     SqliteBackend* sqlite();
+    // The plant server, for the objects only it has.
+    PostgresBackend* postgres();
 
     // How long a statement waits for a lock held by another program before it fails with an
     // unavailable-database error (15 s unless the installation sets another time).

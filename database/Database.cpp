@@ -71,7 +71,7 @@ void Database::open() {
     const QString path = paramValue(QStringLiteral("PATH"));
     if (path.isEmpty())
         throw DatabaseError(QStringLiteral("Database %1 has no PATH parameter").arg(name_));
-    owned_ = Connection::openSqlite(path);
+    owned_ = Connection::open(path);
     connection_ = owned_.get();
     if (afterConnect) {
         try {

@@ -25,7 +25,13 @@ struct EngineStatement {
     QStringList paramNames;  // lower case
     // For a query: the names and kinds of its result columns as the suite's database gives them.
     std::shared_ptr<ResultPlan> plan;
+    // Not empty: the statement's first value goes to this variable of the connection's session
+    // (lower-case "schema.package.variable", or the set-company routine) instead of a result.
+    QString sessionVariable;
 };
+
+// The routine that chooses the session's company.
+inline constexpr const char* kSetCompany = "orvex.pkg_orvex.set_empresa";
 
 // What one statement text of the library becomes on an engine.
 struct Translation {
@@ -53,6 +59,20 @@ public:
     // The physical name of a schema-qualified object ("orvex_pcp.x" -> "orvex_pcp__x").
     static QString physicalName(const QString& qualified);
     static bool isSchemaName(const QString& name);
+
+private:
+    std::function<bool(const QString&)> isTable_;
+};
+
+// PostgreSQL: the six schemas are real schemas, sequences are native, a package routine
+// "schema.pkg.routine" is the function "schema.pkg__routine", DECODE becomes a CASE, and a block
+// becomes one SELECT per call; assignments to package variables and the company's choice go to
+// the connection's session.
+class PostgresDialect : public Dialect {
+public:
+    // isTable tells whether a (lower-case, schema-qualified) table or view exists.
+    explicit PostgresDialect(std::function<bool(const QString&)> isTable);
+    Translation translate(const QString& sql) const override;
 
 private:
     std::function<bool(const QString&)> isTable_;

@@ -2,6 +2,7 @@
 
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
+#include "database/PostgresBackend.h"
 #include "database/SqliteBackend.h"
 
 #include <QFile>
@@ -10,12 +11,15 @@ namespace orvex {
 
 QString bundledScript(const QString& name) {
     QFile f(QStringLiteral(":/sql/") + name);
-    if (!f.open(QIODevice::ReadOnly)) throw DatabaseError(QStringLiteral("Missing script %1").arg(name));
+    if (!f.open(QIODevice::ReadOnly))
+        throw DatabaseError(QStringLiteral("Missing script %1").arg(name));
     return QString::fromUtf8(f.readAll());
 }
 
 void createSchema(Connection& connection) {
     if (SqliteBackend* sqlite = connection.sqlite()) sqlite->createEngineObjects();
+    if (PostgresBackend* server = connection.postgres())
+        server->runNativeScript(bundledScript(QStringLiteral("postgres/functions.sql")));
     connection.runScript(bundledScript(QStringLiteral("schema.sql")));
 }
 

@@ -13,6 +13,8 @@ using Tokens = std::vector<Token>;
 
 namespace {
 
+enum class Engine { Sqlite, Postgres };
+
 const QSet<QString>& schemaNames() {
     static const QSet<QString> names{"orvex",     "orvex_pcp", "orvex_fis",
                                      "orvex_ven", "orvex_mat", "orvex_pec"};
@@ -105,7 +107,8 @@ std::size_t operandEnd(const Tokens& tk, const std::vector<std::size_t>& sig, st
     return m;
 }
 
-Tokens rewriteConcatenation(Tokens tk) {
+// PostgreSQL's concat gives an empty text where Oracle's chain of || gives NULL.
+Tokens rewriteConcatenation(Tokens tk, bool emptyIsNull) {
     for (;;) {
         const std::vector<std::size_t> sig = significantPositions(tk);
         std::size_t p = 0;
@@ -128,6 +131,10 @@ Tokens rewriteConcatenation(Tokens tk) {
         }
         Tokens replaced(tk.begin(),
                         tk.begin() + static_cast<std::ptrdiff_t>(operands.front().first));
+        if (emptyIsNull) {
+            replaced.push_back({Kind::Ident, QStringLiteral("nullif")});
+            replaced.push_back({Kind::Punct, QStringLiteral("(")});
+        }
         replaced.push_back({Kind::Ident, QStringLiteral("concat")});
         replaced.push_back({Kind::Punct, QStringLiteral("(")});
         for (std::size_t k = 0; k < operands.size(); ++k) {
@@ -136,8 +143,73 @@ Tokens rewriteConcatenation(Tokens tk) {
                 replaced.push_back(tk[i]);
         }
         replaced.push_back({Kind::Punct, QStringLiteral(")")});
+        if (emptyIsNull) {
+            replaced.push_back({Kind::Punct, QStringLiteral(",")});
+            replaced.push_back({Kind::String, QStringLiteral("''")});
+            replaced.push_back({Kind::Punct, QStringLiteral(")")});
+        }
         replaced.insert(replaced.end(),
                         tk.begin() + static_cast<std::ptrdiff_t>(operands.back().second + 1),
+                        tk.end());
+        tk = std::move(replaced);
+    }
+}
+
+// Oracle's DECODE mixes the types of its searches and results, which no PostgreSQL function
+// can take: it becomes the CASE with DECODE's rule (two nulls match).
+Tokens rewriteDecode(Tokens tk) {
+    for (;;) {
+        const std::vector<std::size_t> sig = significantPositions(tk);
+        std::size_t d = 0;
+        while (d + 1 < sig.size() && !(tk[sig[d]].isWord("DECODE") && tk[sig[d + 1]].isPunct("(")))
+            ++d;
+        if (d + 1 >= sig.size()) return tk;
+        // Arguments: token ranges between the parentheses, split at top-level commas.
+        std::vector<Tokens> args(1);
+        int depth = 0;
+        std::size_t close = sig[d + 1] + 1;
+        for (; close < tk.size(); ++close) {
+            const Token& t = tk[close];
+            if (t.isPunct("(")) ++depth;
+            if (t.isPunct(")") && depth-- == 0) break;
+            if (t.isPunct(",") && depth == 0) {
+                args.emplace_back();
+                continue;
+            }
+            args.back().push_back(t);
+        }
+        if (close == tk.size() || args.size() < 3) throw DatabaseError("Malformed DECODE");
+        auto paren = [](const Tokens& expr) {
+            Tokens out{{Kind::Punct, QStringLiteral("(")}};
+            out.insert(out.end(), expr.begin(), expr.end());
+            out.push_back({Kind::Punct, QStringLiteral(")")});
+            return out;
+        };
+        auto word = [](const char* w) { return Token{Kind::Ident, QString::fromLatin1(w)}; };
+        const Token space{Kind::Space, QStringLiteral(" ")};
+        Tokens cases{word("CASE")};
+        std::size_t i = 1;
+        for (; i + 1 < args.size(); i += 2) {
+            for (const Token& t : {space, word("WHEN"), space}) cases.push_back(t);
+            const Tokens subject = paren(args[0]), search = paren(args[i]);
+            cases.insert(cases.end(), subject.begin(), subject.end());
+            for (const Token& t : {space, word("IS"), space, word("NOT"), space, word("DISTINCT"),
+                                   space, word("FROM"), space})
+                cases.push_back(t);
+            cases.insert(cases.end(), search.begin(), search.end());
+            for (const Token& t : {space, word("THEN"), space}) cases.push_back(t);
+            const Tokens result = paren(args[i + 1]);
+            cases.insert(cases.end(), result.begin(), result.end());
+        }
+        if (i < args.size()) {
+            for (const Token& t : {space, word("ELSE"), space}) cases.push_back(t);
+            const Tokens fallback = paren(args[i]);
+            cases.insert(cases.end(), fallback.begin(), fallback.end());
+        }
+        for (const Token& t : {space, word("END")}) cases.push_back(t);
+        Tokens replaced(tk.begin(), tk.begin() + static_cast<std::ptrdiff_t>(sig[d]));
+        replaced.insert(replaced.end(), cases.begin(), cases.end());
+        replaced.insert(replaced.end(), tk.begin() + static_cast<std::ptrdiff_t>(close + 1),
                         tk.end());
         tk = std::move(replaced);
     }
@@ -146,22 +218,31 @@ Tokens rewriteConcatenation(Tokens tk) {
 // An unquoted name stands for its upper-case form. The engine compares names without regard
 // to case only for ASCII letters, so a name with other letters is written quoted in upper case
 // ("descrição" is "DESCRIÇÃO" wherever it is written).
-QString engineName(const QString& name) {
+QString engineName(const QString& name, Engine engine) {
+    if (engine == Engine::Postgres) {
+        // PostgreSQL folds unquoted names to lower case (ASCII letters only): a quoted name in
+        // the suite's upper case stands for the same lower-case name there.
+        if (name.startsWith(u'"')) return name == name.toUpper() ? name.toLower() : name;
+        for (const QChar c : name)
+            if (c.unicode() > 127) return u'"' + name.toLower() + u'"';
+        return name;
+    }
     if (name.startsWith(u'"')) return name;
     for (const QChar c : name)
         if (c.unicode() > 127) return u'"' + name.toUpper() + u'"';
     return name;
 }
 
-QString engineChain(const QStringList& parts) {
+QString engineChain(const QStringList& parts, Engine engine) {
     QStringList names;
-    for (const QString& p : parts) names.append(engineName(p));
+    for (const QString& p : parts) names.append(engineName(p, engine));
     return names.join(u'.');
 }
 
 struct Rewriter {
     const std::function<bool(const QString&)>& isTable;
     QStringList params;
+    Engine engine = Engine::Sqlite;
     bool usesSequence = false;
 
     QString placeholderFor(const QString& name) {
@@ -171,7 +252,8 @@ struct Rewriter {
             params.append(key);
             idx = params.size() - 1;
         }
-        return QStringLiteral("?%1").arg(idx + 1);
+        return (engine == Engine::Postgres ? QStringLiteral("$%1") : QStringLiteral("?%1"))
+            .arg(idx + 1);
     }
 
     QString chain(const QStringList& parts, bool followedByParen, const Token* prevSig) {
@@ -183,9 +265,10 @@ struct Rewriter {
                 return QStringLiteral("orvex_sysdate()");
             if (first == u"user" && !afterAs) return QStringLiteral("orvex_user()");
             if (first == u"minus") return QStringLiteral("EXCEPT");
-            return engineName(parts[0]);
+            return engineName(parts[0], engine);
         }
         const QString last = parts.back().toLower();
+        if (engine == Engine::Postgres) return postgresChain(parts, followedByParen);
         if (SqliteDialect::isSchemaName(first)) {
             const QString object = first + QStringLiteral("__") + parts[1].toLower();
             if (parts.size() == 2) return object;
@@ -194,7 +277,7 @@ struct Rewriter {
                 usesSequence = true;
                 return QStringLiteral("orvex_%1('%2.%3')").arg(third, first, parts[1].toLower());
             }
-            if (isTable(object)) return object + u'.' + engineChain(parts.mid(2));
+            if (isTable(object)) return object + u'.' + engineChain(parts.mid(2), engine);
             const QString routine = object + QStringLiteral("__") + third;
             if (parts.size() > 3) throw DatabaseError("Unsupported name: " + parts.join(u'.'));
             return followedByParen ? routine : routine + QStringLiteral("()");
@@ -203,11 +286,32 @@ struct Rewriter {
             usesSequence = true;
             return QStringLiteral("orvex_%1('%2')").arg(last, first);
         }
-        return engineChain(parts);
+        return engineChain(parts, engine);
+    }
+
+    // PostgreSQL has real schemas and sequences; a package routine "schema.pkg.routine" is the
+    // function "schema.pkg__routine".
+    QString postgresChain(const QStringList& parts, bool followedByParen) {
+        const QString first = parts[0].toLower();
+        const QString last = parts.back().toLower();
+        if ((last == u"nextval" || last == u"currval") && parts.size() <= 3) {
+            usesSequence = true;
+            QStringList sequence;
+            for (qsizetype i = 0; i + 1 < parts.size(); ++i) sequence.append(parts[i].toLower());
+            return QStringLiteral("%1('%2')").arg(last, sequence.join(u'.'));
+        }
+        if (!SqliteDialect::isSchemaName(first) || parts.size() == 2 ||
+            isTable(first + u'.' + parts[1].toLower()))
+            return engineChain(parts, engine);
+        if (parts.size() > 3) throw DatabaseError("Unsupported name: " + parts.join(u'.'));
+        const QString routine =
+            first + u'.' + parts[1].toLower() + QStringLiteral("__") + parts[2].toLower();
+        return followedByParen ? routine : routine + QStringLiteral("()");
     }
 
     QString rewrite(const Tokens& input) {
-        const Tokens tk = rewriteConcatenation(input);
+        const Tokens tk = rewriteConcatenation(
+            engine == Engine::Postgres ? rewriteDecode(input) : input, engine == Engine::Postgres);
         QString out;
         const Token* prevSig = nullptr;
         bool firstSignificant = true;
@@ -232,6 +336,8 @@ struct Rewriter {
                     tk[k].is(Kind::Ident) && !tk[k].isWord("FROM"))
                     out += QStringLiteral(" FROM");
                 i = j;
+            } else if (t.is(Kind::QuotedIdent)) {
+                out += engineName(t.text, engine);
             } else {
                 out += t.text;
             }
@@ -275,15 +381,19 @@ QStringList readChain(const Tokens& tk, std::size_t& i) {
     return parts;
 }
 
-QString routineName(const QStringList& parts) {
+// The name of a package routine as an engine function.
+QString routineName(const QStringList& parts, Engine engine) {
     QStringList lower;
     for (const QString& p : parts) lower.append(p.toLower());
+    if (engine == Engine::Postgres && lower.size() > 1 && SqliteDialect::isSchemaName(lower[0]))
+        return lower[0] + u'.' + lower.mid(1).join(QStringLiteral("__"));
     return lower.join(QStringLiteral("__"));
 }
 
 EngineStatement translateBlockStep(const Tokens& step,
-                                   const std::function<bool(const QString&)>& isTable) {
-    Rewriter rw{isTable, {}};
+                                   const std::function<bool(const QString&)>& isTable,
+                                   Engine engine) {
+    Rewriter rw{isTable, {}, engine};
     if (startsWithAnyWord(step, {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH"})) {
         QString text = rw.rewrite(step);
         return {text, rw.params};
@@ -295,19 +405,32 @@ EngineStatement translateBlockStep(const Tokens& step,
     const QStringList parts = readChain(step, i);
     while (i < step.size() && !step[i].isSignificant()) ++i;
     const Tokens rest(step.begin() + static_cast<std::ptrdiff_t>(i), step.end());
+    QStringList lower;
+    for (const QString& p : parts) lower.append(p.toLower());
+    const QString qualified = lower.join(u'.');
     if (i < step.size() && step[i].is(Kind::Assign)) {
         const Tokens value(step.begin() + static_cast<std::ptrdiff_t>(i + 1), step.end());
-        QStringList lower;
-        for (const QString& p : parts) lower.append(p.toLower());
-        const QString text = QStringLiteral("SELECT orvex_set_var('%1', %2)")
-                                 .arg(lower.join(u'.'), rw.rewrite(value));
+        if (engine == Engine::Postgres) {
+            // Package variables live with the connection's session, as on the embedded engine.
+            EngineStatement st{QStringLiteral("SELECT ") + rw.rewrite(value), rw.params};
+            st.sessionVariable = qualified;
+            return st;
+        }
+        const QString text =
+            QStringLiteral("SELECT orvex_set_var('%1', %2)").arg(qualified, rw.rewrite(value));
         return {text, rw.params};
     }
     const QString args = rest.empty() ? QStringLiteral("()") : rw.rewrite(rest);
-    return {QStringLiteral("SELECT ") + routineName(parts) + args, rw.params};
+    if (engine == Engine::Postgres && qualified == QLatin1String(kSetCompany)) {
+        EngineStatement st{QStringLiteral("SELECT ") + args, rw.params};
+        st.sessionVariable = qualified;
+        return st;
+    }
+    return {QStringLiteral("SELECT ") + routineName(parts, engine) + args, rw.params};
 }
 
-Translation translateBlock(const Tokens& tk, const std::function<bool(const QString&)>& isTable) {
+Translation translateBlock(const Tokens& tk, const std::function<bool(const QString&)>& isTable,
+                           Engine engine) {
     // Body between the leading BEGIN and the last END.
     std::size_t begin = 0;
     while (!tk[begin].isSignificant()) ++begin;
@@ -327,7 +450,7 @@ Translation translateBlock(const Tokens& tk, const std::function<bool(const QStr
     auto flush = [&]() {
         step = trimmed(step);
         if (!step.empty() && !(step.size() == 1 && step[0].isWord("NULL")))
-            result.statements.push_back(translateBlockStep(step, isTable));
+            result.statements.push_back(translateBlockStep(step, isTable, engine));
         step.clear();
     };
     for (std::size_t k = begin + 1; k < end; ++k) {
@@ -429,7 +552,7 @@ Translation SqliteDialect::translate(const QString& text) const {
     if (!first) throw DatabaseError("Empty statement");
     if (first->isWord("BEGIN") || first->isWord("DECLARE")) {
         if (first->isWord("DECLARE")) throw DatabaseError("DECLARE blocks are not supported");
-        return translateBlock(tk, isTable_);
+        return translateBlock(tk, isTable_, Engine::Sqlite);
     }
     if (isSequenceDdl(tk)) return translateSequenceDdl(tk);
 
@@ -444,6 +567,54 @@ Translation SqliteDialect::translate(const QString& text) const {
     r.changesSchema = startsWithAnyWord(tk, {"CREATE", "DROP", "ALTER"});
     r.writes = r.changesSchema || rw.usesSequence ||
                startsWithAnyWord(tk, {"INSERT", "UPDATE", "DELETE", "MERGE", "REPLACE"});
+    return r;
+}
+
+PostgresDialect::PostgresDialect(std::function<bool(const QString&)> isTable)
+    : isTable_(std::move(isTable)) {}
+
+namespace {
+
+// Table definitions in the suite's types: PostgreSQL's timestamp keeps fractions of a second
+// (the suite's dates have none) and its binary type is bytea. An index is named without its
+// schema (it always lives in its table's).
+Tokens postgresDdl(Tokens tk) {
+    const std::vector<std::size_t> sig = significantPositions(tk);
+    if (sig.size() > 4 && tk[sig[0]].isWord("CREATE") && tk[sig[1]].isWord("INDEX") &&
+        tk[sig[3]].isPunct(".")) {
+        tk.erase(tk.begin() + static_cast<std::ptrdiff_t>(sig[2]),
+                 tk.begin() + static_cast<std::ptrdiff_t>(sig[3] + 1));
+        return tk;
+    }
+    for (Token& t : tk) {
+        if (t.isWord("TIMESTAMP")) t.text = QStringLiteral("timestamp(0)");
+        if (t.isWord("BLOB")) t.text = QStringLiteral("bytea");
+    }
+    return tk;
+}
+
+}  // namespace
+
+Translation PostgresDialect::translate(const QString& text) const {
+    Tokens tk = sql::tokenize(text);
+    const Token* first = firstSignificant(tk);
+    if (!first) throw DatabaseError("Empty statement");
+    if (first->isWord("BEGIN") || first->isWord("DECLARE")) {
+        if (first->isWord("DECLARE")) throw DatabaseError("DECLARE blocks are not supported");
+        return translateBlock(tk, isTable_, Engine::Postgres);
+    }
+    Translation r;
+    r.changesSchema = startsWithAnyWord(tk, {"CREATE", "DROP", "ALTER"});
+    const Tokens engineTokens = r.changesSchema ? postgresDdl(tk) : tk;
+    Rewriter rw{isTable_, {}, Engine::Postgres};
+    EngineStatement statement{rw.rewrite(engineTokens), rw.params};
+    statement.plan = sql::resultPlan(tk, [this](const Tokens& probe) {
+        Rewriter probeRewriter{isTable_, {}, Engine::Postgres};
+        return probeRewriter.rewrite(probe);
+    });
+    r.statements.push_back(std::move(statement));
+    r.writes = r.changesSchema || rw.usesSequence ||
+               startsWithAnyWord(tk, {"INSERT", "UPDATE", "DELETE", "MERGE"});
     return r;
 }
 

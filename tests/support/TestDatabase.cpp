@@ -3,13 +3,65 @@
 #include "database/DatabaseUtilities.h"
 #include "database/Schema.h"
 
+#include <QUrl>
+
+#include <unistd.h>
+#include <atomic>
+
 namespace orvex::test {
 
+namespace {
+
+// The test server's database of this name.
+QString serverDatabase(const QString& name) {
+    QUrl url(qEnvironmentVariable("ORVEX_TEST_SERVER"));
+    url.setPath(u'/' + name);
+    return url.toString();
+}
+
+// Every test database on the server is a copy of one that holds the schema, made once per run.
+QString schemaTemplate(Connection& admin) {
+    const QString name = QStringLiteral("orvex_schema_template");
+    admin.execute(QStringLiteral("SELECT pg_advisory_lock(42)"));
+    try {
+        Params p;
+        p[QStringLiteral("name")] = name;
+        if (admin.execute(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = :name"), p)
+                .rows.empty()) {
+            admin.execute(QStringLiteral("CREATE DATABASE ") + name);
+            auto c = Connection::open(serverDatabase(name));
+            createSchema(*c);
+        }
+    } catch (...) {
+        admin.execute(QStringLiteral("SELECT pg_advisory_unlock(42)"));
+        throw;
+    }
+    admin.execute(QStringLiteral("SELECT pg_advisory_unlock(42)"));
+    return name;
+}
+
+}  // namespace
+
+bool TestDatabase::onServer() {
+    return qEnvironmentVariable("ORVEX_TEST_ENGINE") == QLatin1String("postgres");
+}
+
 TestDatabase::TestDatabase(Content content, const QString& user) {
-    fileName_ = dir_.filePath(QStringLiteral("station.db"));
-    connection_ = Connection::openSqlite(fileName_, Connection::OpenMode::Create);
+    if (onServer()) {
+        static std::atomic<int> counter{0};
+        admin_ = Connection::open(serverDatabase(QStringLiteral("postgres")));
+        const QString source = schemaTemplate(*admin_);
+        serverName_ = QStringLiteral("orvex_test_%1_%2").arg(getpid()).arg(++counter);
+        admin_->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(serverName_));
+        admin_->execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(serverName_, source));
+        fileName_ = serverDatabase(serverName_);
+        connection_ = Connection::open(fileName_);
+    } else {
+        fileName_ = dir_.filePath(QStringLiteral("station.db"));
+        connection_ = Connection::openSqlite(fileName_, Connection::OpenMode::Create);
+    }
     connection_->session().user = user;
-    createSchema(*connection_);
+    if (!onServer()) createSchema(*connection_);
     if (content == Content::Demo) {
         Params p;
         p[QStringLiteral("NOME_ESTACAO")] = NomeEstacao();
@@ -27,6 +79,14 @@ TestDatabase::TestDatabase(Content content, const QString& user) {
 TestDatabase::~TestDatabase() {
     alias_.reset();
     connection_.reset();
+    if (admin_) {
+        try {
+            admin_->execute(
+                QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(serverName_));
+        } catch (...) {
+            // The server stops at the end of the run and takes the database with it.
+        }
+    }
 }
 
 void TestDatabase::exec(const QString& sql, const Params& params) {
@@ -40,7 +100,7 @@ Value TestDatabase::scalar(const QString& sql, const Params& params) {
 }
 
 std::unique_ptr<Connection> TestDatabase::openAnother() const {
-    auto c = Connection::openSqlite(fileName_);
+    auto c = Connection::open(fileName_);
     c->session().user = connection_->session().user;
     return c;
 }

@@ -1,6 +1,8 @@
 #pragma once
-// A real station database in a temporary folder, with the full schema, registered under the
-// library's alias "Data_Base" for the lifetime of the fixture.
+// A real station database with the full schema, registered under the library's alias
+// "Data_Base" for the lifetime of the fixture: a file in a temporary folder, or, when the
+// environment says ORVEX_TEST_ENGINE=postgres, a database of its own on the run's test server
+// (ORVEX_TEST_SERVER, a postgresql:// URI).
 
 #include "database/Connection.h"
 #include "database/Database.h"
@@ -19,7 +21,10 @@ public:
     ~TestDatabase();
 
     Connection& connection() { return *connection_; }
+    // The file, or the server database's URI: what Connection::open takes.
     QString fileName() const { return fileName_; }
+    // Whether the fixtures of this run use the test server.
+    static bool onServer();
     QString folder() const { return dir_.path(); }
 
     // Runs a statement (or a ';'-separated script) on the connection.
@@ -33,6 +38,8 @@ public:
 private:
     QTemporaryDir dir_;
     QString fileName_;
+    std::unique_ptr<Connection> admin_;  // on the server: creates and drops the database
+    QString serverName_;
     std::unique_ptr<Connection> connection_;
     std::unique_ptr<Database> alias_;
 };

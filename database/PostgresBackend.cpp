@@ -1,0 +1,513 @@
+#include "database/PostgresBackend.h"
+
+#include "database/DatabaseError.h"
+#include "database/ResultShape.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <libpq-fe.h>
+
+#include <cmath>
+
+namespace orvex {
+
+namespace {
+
+// Type ids of the PostgreSQL catalogue that results carry.
+enum Oid : unsigned {
+    kBool = 16,
+    kBytea = 17,
+    kInt8 = 20,
+    kInt2 = 21,
+    kInt4 = 23,
+    kText = 25,
+    kFloat4 = 700,
+    kFloat8 = 701,
+    kUnknown = 705,
+    kBpchar = 1042,
+    kVarchar = 1043,
+    kDate = 1082,
+    kTimestamp = 1114,
+    kTimestampTz = 1184,
+    kNumeric = 1700,
+};
+
+// A transaction of several stations' writes holds this lock from its start to its end, so that
+// writes of different stations follow one another as on the embedded engine (no interleaving
+// of the lot-sequence, sampling and order-closing reads and writes, no deadlocks between
+// stations, nothing to retry).
+constexpr qint64 kWriteLockKey = 0x6f72766578;  // "orvex"
+
+// Errors of the server as a whole rather than of a statement: the connection is gone, the server
+// shuts down or lacks resources, a lock was not granted in time, the transaction lost a
+// serialisation race or a deadlock. They pass when the server answers again.
+DatabaseError::Kind kindOf(const char* sqlState) {
+    const QByteArray state(sqlState ? sqlState : "");
+    if (state.isEmpty() || state.startsWith("08") || state.startsWith("53") ||
+        state.startsWith("57P") || state == "40001" || state == "40P01" || state == "55P03" ||
+        state == "58030")
+        return DatabaseError::Kind::Unavailable;
+    return DatabaseError::Kind::Statement;
+}
+
+Value fromInteger(qint64 v) {
+    if (v >= INT32_MIN && v <= INT32_MAX) return Value(static_cast<int>(v));
+    return Value(static_cast<double>(v));
+}
+
+Value numberFromText(const QString& text) {
+    bool ok = false;
+    const qint64 whole = text.toLongLong(&ok);
+    if (ok) return fromInteger(whole);
+    const double d = text.toDouble(&ok);
+    if (!ok) return Value(text);
+    if (std::floor(d) == d && std::fabs(d) <= INT32_MAX) return fromInteger(static_cast<qint64>(d));
+    return Value(d);
+}
+
+Value columnValue(pg_result* r, int row, int col) {
+    if (PQgetisnull(r, row, col)) return Value::null();
+    const char* raw = PQgetvalue(r, row, col);
+    const int bytes = PQgetlength(r, row, col);
+    switch (PQftype(r, col)) {
+        case kBool:
+            return Value(raw[0] == 't' ? 1 : 0);
+        case kInt2:
+        case kInt4:
+        case kInt8:
+            return fromInteger(QByteArray(raw, bytes).toLongLong());
+        case kFloat4:
+        case kFloat8:
+            return Value(QByteArray(raw, bytes).toDouble());
+        case kNumeric:
+            return numberFromText(QString::fromLatin1(raw, bytes));
+        case kBytea: {
+            std::size_t length = 0;
+            unsigned char* data =
+                PQunescapeBytea(reinterpret_cast<const unsigned char*>(raw), &length);
+            if (!data) throw DatabaseError("Cannot read a binary value");
+            const QByteArray blob(reinterpret_cast<const char*>(data),
+                                  static_cast<qsizetype>(length));
+            PQfreemem(data);
+            return Value(blob);
+        }
+        default: {
+            // The suite's database holds no empty texts.
+            if (bytes == 0) return Value::null();
+            return Value(QString::fromUtf8(raw, bytes));
+        }
+    }
+}
+
+// The declared type of a result column in the words the result shape reads; none for texts the
+// server typed only because nothing said otherwise (a parameter, an expression).
+QString declaredType(unsigned oid) {
+    switch (oid) {
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kBool:
+            return QStringLiteral("INTEGER");
+        case kFloat4:
+        case kFloat8:
+        case kNumeric:
+            return QStringLiteral("DOUBLE PRECISION");
+        case kDate:
+        case kTimestamp:
+        case kTimestampTz:
+            return QStringLiteral("TIMESTAMP");
+        case kVarchar:
+        case kBpchar:
+            return QStringLiteral("VARCHAR");
+        case kBytea:
+            return QStringLiteral("BLOB");
+        default:
+            return {};
+    }
+}
+
+// The server's type for a value whose place in the statement says nothing of its type.
+unsigned typeOfValue(const Value& v) {
+    switch (v.type()) {
+        case Value::Type::Bool:
+        case Value::Type::Int32:
+        case Value::Type::Int64:
+            return kInt8;
+        case Value::Type::Double:
+            return kFloat8;
+        case Value::Type::DateTime:
+            return kTimestamp;
+        case Value::Type::Blob:
+            return kBytea;
+        default:
+            return kText;
+    }
+}
+
+QString quoted(const QString& text) {
+    QString q = text;
+    q.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + q + u'\'';
+}
+
+struct ResultGuard {
+    pg_result* r;
+    ~ResultGuard() { PQclear(r); }
+};
+
+}  // namespace
+
+bool PostgresBackend::isUri(const QString& target) {
+    return target.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+           target.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+QString PostgresBackend::redacted(const QString& uri) {
+    QUrl url(uri);
+    if (!url.isValid()) return QStringLiteral("postgresql://(invalid URI)");
+    url.setPassword({});
+    QUrlQuery query(url);
+    if (query.hasQueryItem(QStringLiteral("password"))) {
+        query.removeAllQueryItems(QStringLiteral("password"));
+        url.setQuery(query);
+    }
+    return url.toString();
+}
+
+PostgresBackend::PostgresBackend(const QString& uri, Session& session)
+    : uri_(uri),
+      session_(session),
+      dialect_([this](const QString& name) { return tables_.contains(name.toLower()); }) {
+    connect();
+}
+
+PostgresBackend::~PostgresBackend() {
+    if (conn_) PQfinish(conn_);
+}
+
+void PostgresBackend::connect() {
+    if (conn_) PQfinish(conn_);
+    statements_.clear();
+    sessionSent_ = false;
+    depth_ = 0;
+    conn_ = PQconnectdb(uri_.toUtf8().constData());
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+        const QString why = conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed()
+                                  : QStringLiteral("out of memory");
+        throw DatabaseError(QStringLiteral("Cannot open database %1: %2").arg(redacted(uri_), why),
+                            DatabaseError::Kind::Unavailable);
+    }
+    prepareSession();
+    loadCatalogue();
+}
+
+// Reconnects when the server went away and is back; a transaction never spans a reconnection.
+void PostgresBackend::ensureConnected() {
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK) return;
+    if (depth_ > 0)
+        throw DatabaseError(QStringLiteral("The connection to the server was lost"),
+                            DatabaseError::Kind::Unavailable);
+    connect();
+}
+
+void PostgresBackend::prepareSession() {
+    PQsetClientEncoding(conn_, "UTF8");
+    command(QStringLiteral("SET search_path TO orvex_sql, pg_catalog, public"));
+    command(QStringLiteral("SET DateStyle TO ISO, YMD"));
+    command(QStringLiteral("SET bytea_output TO hex"));
+    command(QStringLiteral("SET client_min_messages TO warning"));
+    command(QStringLiteral("SET lock_timeout TO %1").arg(lockTimeoutMs_));
+}
+
+void PostgresBackend::setLockTimeout(int milliseconds) {
+    lockTimeoutMs_ = milliseconds;
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK)
+        command(QStringLiteral("SET lock_timeout TO %1").arg(milliseconds));
+}
+
+void PostgresBackend::fail(pg_result* result, const QString& context) {
+    const QString msg =
+        QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_)).trimmed();
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    DatabaseError::Kind kind = kindOf(state);
+    if (PQstatus(conn_) != CONNECTION_OK) kind = DatabaseError::Kind::Unavailable;
+    if (result) PQclear(result);
+    throw DatabaseError(context.isEmpty() ? msg : msg + QStringLiteral("\n") + context, kind);
+}
+
+pg_result* PostgresBackend::exec(const QString& sql) {
+    pg_result* r = PQexec(conn_, sql.toUtf8().constData());
+    const auto status = PQresultStatus(r);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) fail(r, sql.left(400));
+    return r;
+}
+
+void PostgresBackend::command(const QString& sql) {
+    PQclear(exec(sql));
+}
+
+void PostgresBackend::runNativeScript(const QString& script) {
+    ensureConnected();
+    command(script);
+    loadCatalogue();
+    translations_.clear();
+}
+
+void PostgresBackend::dropSuiteObjects() {
+    ensureConnected();
+    command(QStringLiteral(
+        "DROP SCHEMA IF EXISTS orvex, orvex_pcp, orvex_fis, orvex_ven, orvex_mat, orvex_pec, "
+        "orvex_sql CASCADE; DROP TABLE IF EXISTS public.dual"));
+    loadCatalogue();
+    translations_.clear();
+    statements_.clear();
+}
+
+void PostgresBackend::loadCatalogue() {
+    pg_result* r = exec(QStringLiteral(
+        "SELECT n.nspname || '.' || c.relname FROM pg_class c "
+        "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'v', 'm', 'p') "
+        "AND n.nspname NOT IN ('pg_catalog', 'information_schema')"));
+    ResultGuard guard{r};
+    tables_.clear();
+    for (int i = 0; i < PQntuples(r); ++i) tables_.insert(QString::fromUtf8(PQgetvalue(r, i, 0)));
+}
+
+bool PostgresBackend::hasTable(const QString& qualifiedName) {
+    const QString name = qualifiedName.toLower();
+    return tables_.contains(name.contains(u'.') ? name : QStringLiteral("public.") + name);
+}
+
+// The session's user, company and (in tests) clock travel as settings of the server session,
+// sent only when they changed.
+void PostgresBackend::syncSession() {
+    const QString user = session_.user;
+    const QString company =
+        session_.company.isVoid() ? QString() : QString::number(session_.company.toInt64());
+    const QString clock = session_.clock ? Value::dateTimeToSql(session_.clock()) : QString();
+    if (sessionSent_ && user == sentUser_ && company == sentCompany_ && clock == sentClock_) return;
+    command(QStringLiteral("SELECT set_config('orvex.user', %1, false), "
+                           "set_config('orvex.empresa', %2, false), "
+                           "set_config('orvex.clock', %3, false)")
+                .arg(quoted(user), quoted(company), quoted(clock)));
+    sentUser_ = user;
+    sentCompany_ = company;
+    sentClock_ = clock;
+    sessionSent_ = true;
+}
+
+void PostgresBackend::applySessionVariable(const QString& name, const Value& value) {
+    if (name == QLatin1String(kSetCompany)) {
+        const bool none = value.isVoid() || value.toString().isEmpty();
+        session_.company = none ? Value::null() : Value(value.toInt());
+        return;
+    }
+    session_.packageVariables.insert(name, value);
+}
+
+// A statement is prepared once per session; the server works out its parameters' types from
+// where they stand (as Oracle converts a bound text to the column's type). A parameter whose
+// place says nothing takes the type of its value.
+const PostgresBackend::Prepared& PostgresBackend::prepared(const EngineStatement& st,
+                                                           const Params& params) {
+    const auto it = statements_.find(st.sql);
+    if (it != statements_.end()) return it->second;
+    const QString name = QStringLiteral("s%1").arg(statements_.size() + 1);
+    const QByteArray nameUtf8 = name.toUtf8(), sqlUtf8 = st.sql.toUtf8();
+    const int n = static_cast<int>(st.paramNames.size());
+    // A failed statement would end a transaction in progress: a save point keeps it.
+    const bool guarded = depth_ > 0;
+    if (guarded) command(QStringLiteral("SAVEPOINT orvex_prepare"));
+    pg_result* r = PQprepare(conn_, nameUtf8.constData(), sqlUtf8.constData(), n, nullptr);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK &&
+        QByteArray(PQresultErrorField(r, PG_DIAG_SQLSTATE)) == "42P18") {
+        PQclear(r);
+        if (guarded) command(QStringLiteral("ROLLBACK TO SAVEPOINT orvex_prepare"));
+        std::vector<unsigned> types;
+        for (const QString& p : st.paramNames) {
+            const Value* v = params.find(p);
+            types.push_back(v ? typeOfValue(*v) : kText);
+        }
+        r = PQprepare(conn_, nameUtf8.constData(), sqlUtf8.constData(), n, types.data());
+    }
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+        if (guarded && PQstatus(conn_) == CONNECTION_OK) {
+            PQclear(exec(QStringLiteral("ROLLBACK TO SAVEPOINT orvex_prepare")));
+        }
+        fail(r, st.sql);
+    }
+    PQclear(r);
+    if (guarded) command(QStringLiteral("RELEASE SAVEPOINT orvex_prepare"));
+    return statements_.emplace(st.sql, Prepared{name, n}).first->second;
+}
+
+ResultSet PostgresBackend::run(const EngineStatement& es, const Params& params) {
+    const Prepared& p = prepared(es, params);
+    std::vector<QByteArray> texts(static_cast<std::size_t>(p.paramCount));
+    std::vector<const char*> values(texts.size(), nullptr);
+    std::vector<int> lengths(texts.size(), 0), formats(texts.size(), 0);
+    for (int i = 0; i < p.paramCount; ++i) {
+        const Value* v = params.find(es.paramNames[i]);
+        if (!v)
+            throw DatabaseError(
+                QStringLiteral("Parameter '%1' has no value").arg(es.paramNames[i]));
+        const auto k = static_cast<std::size_t>(i);
+        if (v->isVoid()) continue;
+        if (v->type() == Value::Type::Blob) {
+            texts[k] = v->toBlob();
+            formats[k] = 1;
+        } else if (v->type() == Value::Type::Bool) {
+            texts[k] = v->toBool() ? "1" : "0";
+        } else if (v->type() == Value::Type::DateTime) {
+            if (!v->toDateTime().isValid()) continue;
+            texts[k] = Value::dateTimeToSql(v->toDateTime()).toUtf8();
+        } else {
+            texts[k] = v->toString().toUtf8();
+            if (texts[k].isEmpty()) continue;  // an empty text is no value
+        }
+        values[k] = texts[k].constData();
+        lengths[k] = static_cast<int>(texts[k].size());
+    }
+    pg_result* r = PQexecPrepared(conn_, p.name.toUtf8().constData(), p.paramCount, values.data(),
+                                  lengths.data(), formats.data(), 0);
+    const auto status = PQresultStatus(r);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) fail(r, es.sql);
+    ResultGuard guard{r};
+    ResultSet rs;
+    const int ncol = PQnfields(r);
+    if (status == PGRES_COMMAND_OK || ncol == 0) {
+        rs.rowsAffected = QByteArray(PQcmdTuples(r)).toLongLong();
+        return rs;
+    }
+    QStringList engineNames, declared;
+    for (int c = 0; c < ncol; ++c) {
+        engineNames.append(QString::fromUtf8(PQfname(r, c)));
+        declared.append(declaredType(PQftype(r, c)));
+    }
+    const int nrows = PQntuples(r);
+    rs.rows.reserve(static_cast<std::size_t>(nrows));
+    for (int row = 0; row < nrows; ++row) {
+        std::vector<Value> values;
+        values.reserve(static_cast<std::size_t>(ncol));
+        for (int c = 0; c < ncol; ++c) values.push_back(columnValue(r, row, c));
+        rs.rows.push_back(std::move(values));
+    }
+    describeResult(rs, es.plan.get(), engineNames, declared, params,
+                   [this](const QString& sql) { return probeDeclaredTypes(sql); });
+    applyKinds(rs.rows, rs.kinds);
+    // A number the server could only type as text (a bound parameter's own value).
+    for (std::size_t c = 0; c < rs.kinds.size(); ++c) {
+        if (rs.kinds[c] != ColumnKind::Number) continue;
+        for (auto& row : rs.rows)
+            if (row[c].type() == Value::Type::Text) row[c] = numberFromText(row[c].toString());
+    }
+    return rs;
+}
+
+QStringList PostgresBackend::probeDeclaredTypes(const QString& sql) {
+    const bool guarded = depth_ > 0;
+    if (guarded) command(QStringLiteral("SAVEPOINT orvex_probe"));
+    pg_result* r = PQprepare(conn_, "", sql.toUtf8().constData(), 0, nullptr);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+        if (guarded && PQstatus(conn_) == CONNECTION_OK)
+            PQclear(exec(QStringLiteral("ROLLBACK TO SAVEPOINT orvex_probe")));
+        fail(r, sql);
+    }
+    PQclear(r);
+    r = PQdescribePrepared(conn_, "");
+    ResultGuard guard{r};
+    if (guarded) command(QStringLiteral("RELEASE SAVEPOINT orvex_probe"));
+    QStringList types;
+    for (int c = 0; c < PQnfields(r); ++c) types.append(declaredType(PQftype(r, c)));
+    return types;
+}
+
+ResultSet PostgresBackend::execute(const QString& sql, const Params& params) {
+    ensureConnected();
+    auto it = translations_.find(sql);
+    if (it == translations_.end()) it = translations_.emplace(sql, dialect_.translate(sql)).first;
+    const Translation tr = it->second;
+    syncSession();
+
+    const bool ownTransaction = (tr.writes && depth_ == 0 && !tr.changesSchema) || tr.isBlock;
+    if (ownTransaction) begin();
+    try {
+        ResultSet last;
+        qint64 affected = 0;
+        for (const EngineStatement& es : tr.statements) {
+            last = run(es, params);
+            affected += last.rowsAffected;
+            if (!es.sessionVariable.isEmpty()) {
+                applySessionVariable(es.sessionVariable, last.rows.empty() || last.rows[0].empty()
+                                                             ? Value::null()
+                                                             : last.rows[0][0]);
+                syncSession();
+                last = ResultSet();
+            }
+        }
+        last.rowsAffected = affected;
+        if (ownTransaction) commit();
+        if (tr.changesSchema) {
+            loadCatalogue();
+            translations_.clear();
+        }
+        return last;
+    } catch (...) {
+        if (ownTransaction) {
+            try {
+                rollback();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+void PostgresBackend::begin() {
+    if (depth_ == 0) {
+        ensureConnected();
+        command(QStringLiteral("BEGIN"));
+        try {
+            command(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriteLockKey));
+        } catch (...) {
+            if (PQstatus(conn_) == CONNECTION_OK) PQclear(PQexec(conn_, "ROLLBACK"));
+            throw;
+        }
+    } else {
+        command(QStringLiteral("SAVEPOINT orvex_sp%1").arg(depth_));
+    }
+    ++depth_;
+}
+
+void PostgresBackend::commit() {
+    if (depth_ == 0) throw DatabaseError("Commit without a transaction");
+    if (depth_ == 1) {
+        // COMMIT of a failed transaction answers success and rolls back: that is a failure here.
+        const bool failed = PQtransactionStatus(conn_) == PQTRANS_INERROR;
+        command(QStringLiteral("COMMIT"));
+        --depth_;
+        if (failed) throw DatabaseError("The transaction failed and was rolled back");
+        return;
+    }
+    command(QStringLiteral("RELEASE SAVEPOINT orvex_sp%1").arg(depth_ - 1));
+    --depth_;
+}
+
+void PostgresBackend::rollback() {
+    if (depth_ == 0) throw DatabaseError("Rollback without a transaction");
+    --depth_;
+    // A connection that is gone took its transaction with it.
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        depth_ = 0;
+        return;
+    }
+    if (depth_ == 0) {
+        if (PQtransactionStatus(conn_) != PQTRANS_IDLE) command(QStringLiteral("ROLLBACK"));
+    } else {
+        command(QStringLiteral("ROLLBACK TO SAVEPOINT orvex_sp%1").arg(depth_));
+        command(QStringLiteral("RELEASE SAVEPOINT orvex_sp%1").arg(depth_));
+    }
+}
+
+}  // namespace orvex
