@@ -320,8 +320,10 @@ const PostgresBackend::Prepared& PostgresBackend::prepared(const EngineStatement
     const bool guarded = depth_ > 0;
     if (guarded) command(QStringLiteral("SAVEPOINT orvex_prepare"));
     pg_result* r = PQprepare(conn_, nameUtf8.constData(), sqlUtf8.constData(), n, nullptr);
+    const QByteArray state(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+    // Parameters of undetermined, inconsistent or ambiguous types.
     if (PQresultStatus(r) != PGRES_COMMAND_OK &&
-        QByteArray(PQresultErrorField(r, PG_DIAG_SQLSTATE)) == "42P18") {
+        (state == "42P18" || state == "42P08" || state == "42725")) {
         PQclear(r);
         if (guarded) command(QStringLiteral("ROLLBACK TO SAVEPOINT orvex_prepare"));
         std::vector<unsigned> types;

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace orvex {
 
 using sql::Token;
@@ -145,7 +147,7 @@ Tokens rewriteConcatenation(Tokens tk, bool emptyIsNull) {
         replaced.push_back({Kind::Punct, QStringLiteral(")")});
         if (emptyIsNull) {
             replaced.push_back({Kind::Punct, QStringLiteral(",")});
-            replaced.push_back({Kind::String, QStringLiteral("''")});
+            replaced.push_back({Kind::Ident, QStringLiteral("''")});  // not a text: kept
             replaced.push_back({Kind::Punct, QStringLiteral(")")});
         }
         replaced.insert(replaced.end(),
@@ -239,6 +241,55 @@ QString engineChain(const QStringList& parts, Engine engine) {
     return names.join(u'.');
 }
 
+// PostgreSQL takes a keyword as an alias only after AS, and names every sub-query in FROM.
+Tokens postgresSelectForms(Tokens tk) {
+    // Aliases, from the last so that insertions keep earlier positions.
+    std::vector<std::size_t> aliases;
+    for (const sql::SelectList& list : sql::selectLists(tk))
+        for (const sql::SelectItem& item : list.items)
+            if (item.hasAlias) aliases.push_back(item.alias);
+    std::sort(aliases.rbegin(), aliases.rend());
+    for (const std::size_t a : aliases) {
+        std::size_t k = a;
+        while (k > 0 && !tk[k - 1].isSignificant()) --k;
+        if (k > 0 && tk[k - 1].isWord("AS")) continue;
+        tk.insert(tk.begin() + static_cast<std::ptrdiff_t>(a),
+                  {{Kind::Ident, QStringLiteral("AS")}, {Kind::Space, QStringLiteral(" ")}});
+    }
+    static const QSet<QString> notAnAlias{
+        "where",  "order", "group", "union",   "having", "join",   "left",   "right",
+        "inner",  "full",  "cross", "on",      "limit",  "minus",  "except", "intersect",
+        "offset", "fetch", "for",   "connect", "start",  "natural"};
+    int unnamed = 0;
+    for (;;) {
+        const std::vector<std::size_t> sig = significantPositions(tk);
+        bool inserted = false;
+        for (std::size_t j = 0; j + 2 < sig.size() && !inserted; ++j) {
+            if (!(tk[sig[j]].isWord("FROM") || tk[sig[j]].isWord("JOIN") ||
+                  tk[sig[j]].isPunct(",")) ||
+                !tk[sig[j + 1]].isPunct("(") || !tk[sig[j + 2]].isWord("SELECT"))
+                continue;
+            int depth = 0;
+            std::size_t m = j + 1;
+            for (; m < sig.size(); ++m) {
+                if (tk[sig[m]].isPunct("(")) ++depth;
+                if (tk[sig[m]].isPunct(")") && --depth == 0) break;
+            }
+            if (m >= sig.size()) break;
+            const bool named =
+                m + 1 < sig.size() && (tk[sig[m + 1]].is(Kind::QuotedIdent) ||
+                                       (tk[sig[m + 1]].is(Kind::Ident) &&
+                                        !notAnAlias.contains(tk[sig[m + 1]].text.toLower())));
+            if (named) continue;
+            tk.insert(tk.begin() + static_cast<std::ptrdiff_t>(sig[m] + 1),
+                      {{Kind::Space, QStringLiteral(" ")},
+                       {Kind::Ident, QStringLiteral("orvex_from_%1").arg(++unnamed)}});
+            inserted = true;
+        }
+        if (!inserted) return tk;
+    }
+}
+
 struct Rewriter {
     const std::function<bool(const QString&)>& isTable;
     QStringList params;
@@ -311,7 +362,8 @@ struct Rewriter {
 
     QString rewrite(const Tokens& input) {
         const Tokens tk = rewriteConcatenation(
-            engine == Engine::Postgres ? rewriteDecode(input) : input, engine == Engine::Postgres);
+            engine == Engine::Postgres ? postgresSelectForms(rewriteDecode(input)) : input,
+            engine == Engine::Postgres);
         QString out;
         const Token* prevSig = nullptr;
         bool firstSignificant = true;
@@ -338,6 +390,8 @@ struct Rewriter {
                 i = j;
             } else if (t.is(Kind::QuotedIdent)) {
                 out += engineName(t.text, engine);
+            } else if (engine == Engine::Postgres && t.is(Kind::String) && t.text == u"''") {
+                out += QStringLiteral("NULL");  // the suite's database has no empty text
             } else {
                 out += t.text;
             }

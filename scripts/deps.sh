@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev libqt6opengl6-dev
-    libsqlite3-dev libcups2-dev cups cups-client
+    libsqlite3-dev libpq-dev postgresql libcups2-dev cups cups-client
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth socat
     # clang with libFuzzer and the sanitizers' symbolizer: the fuzz targets (tests/fuzz)

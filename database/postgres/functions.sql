@@ -41,8 +41,9 @@ CREATE OR REPLACE FUNCTION orvex_sql.to_char(text) RETURNS text LANGUAGE sql IMM
     $$ SELECT $1 $$;
 CREATE OR REPLACE FUNCTION orvex_sql.to_char(bigint) RETURNS text LANGUAGE sql IMMUTABLE AS
     $$ SELECT $1::text $$;
+-- Oracle writes a fraction without its leading zero (".5").
 CREATE OR REPLACE FUNCTION orvex_sql.to_char(numeric) RETURNS text LANGUAGE sql IMMUTABLE AS
-    $$ SELECT trim_scale($1)::text $$;
+    $$ SELECT regexp_replace(trim_scale($1)::text, '^(-?)0\.', '\1.') $$;
 CREATE OR REPLACE FUNCTION orvex_sql.to_char(double precision) RETURNS text LANGUAGE sql
     IMMUTABLE AS $$ SELECT $1::text $$;
 CREATE OR REPLACE FUNCTION orvex_sql.to_char(timestamp) RETURNS text LANGUAGE sql IMMUTABLE AS
@@ -258,3 +259,34 @@ CREATE OR REPLACE FUNCTION orvex_fis.pkg_inconsistencia_contabil__grava_inconsis
     RETURNS void LANGUAGE sql AS $$ $$;
 CREATE OR REPLACE FUNCTION orvex_fis.pkg_inconsistencia_contabil__zera_inconsistencia()
     RETURNS void LANGUAGE sql AS $$ $$;
+
+-- Oracle's ROUND takes any number; MOD by zero gives the dividend.
+CREATE OR REPLACE FUNCTION orvex_sql.round(double precision, integer) RETURNS double precision
+    LANGUAGE sql IMMUTABLE AS $$ SELECT pg_catalog.round($1::numeric, $2)::double precision $$;
+CREATE OR REPLACE FUNCTION orvex_sql.mod(numeric, numeric) RETURNS numeric LANGUAGE sql
+    IMMUTABLE AS $$ SELECT CASE WHEN $2 = 0 THEN $1 ELSE pg_catalog.mod($1, $2) END $$;
+CREATE OR REPLACE FUNCTION orvex_sql.mod(bigint, bigint) RETURNS bigint LANGUAGE sql
+    IMMUTABLE AS $$ SELECT CASE WHEN $2 = 0 THEN $1 ELSE pg_catalog.mod($1, $2) END $$;
+CREATE OR REPLACE FUNCTION orvex_sql.mod(integer, integer) RETURNS integer LANGUAGE sql
+    IMMUTABLE AS $$ SELECT CASE WHEN $2 = 0 THEN $1 ELSE pg_catalog.mod($1, $2) END $$;
+
+-- A number mask with the decimal and group characters of an NLS_NUMERIC_CHARACTERS text.
+CREATE OR REPLACE FUNCTION orvex_sql.to_char(numeric, text, text) RETURNS text LANGUAGE sql
+    IMMUTABLE AS $$
+    SELECT translate(pg_catalog.to_char($1, $2), '.,',
+                     coalesce(substring($3 from '=''(..)'''), '.,'))
+$$;
+
+-- A text where Oracle would convert it to a date (or a number) first.
+CREATE OR REPLACE FUNCTION orvex_sql.to_char(text, text) RETURNS text LANGUAGE plpgsql STABLE AS $$
+BEGIN
+    RETURN pg_catalog.to_char($1::timestamp, $2);
+EXCEPTION WHEN others THEN
+    RETURN pg_catalog.to_char($1::numeric, $2);
+END
+$$;
+CREATE OR REPLACE FUNCTION orvex_sql.trunc(text) RETURNS timestamp(0) LANGUAGE sql STABLE AS
+    $$ SELECT orvex_sql.trunc($1::timestamp) $$;
+CREATE OR REPLACE FUNCTION orvex_sql.nvl2(text, anycompatible, anycompatible)
+    RETURNS anycompatible LANGUAGE sql IMMUTABLE AS
+    $$ SELECT CASE WHEN $1 IS NOT NULL THEN $2 ELSE $3 END $$;

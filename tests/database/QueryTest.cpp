@@ -20,8 +20,9 @@ namespace {
 class QueryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        db.exec("create table orvex.t (id integer primary key, n double precision, s varchar(20), "
-                "d timestamp)");
+        db.exec(
+            "create table orvex.t (id integer primary key, n double precision, s varchar(20), "
+            "d timestamp)");
     }
     test::TestDatabase db;
 };
@@ -76,7 +77,8 @@ TEST_F(QueryTest, ValuesKeepTheirTypesThroughTheDatabase) {
     ins.param("d") = when;
     ins.execSql();
 
-    Query q(db.connection(), "select id, n, upper(s) s, d, trunc(d) day, 9999999999 big from orvex.t");
+    Query q(db.connection(),
+            "select id, n, upper(s) s, d, trunc(d) day, 9999999999 big from orvex.t");
     q.open();
     EXPECT_EQ(q.field("n").type(), Value::Type::Double);
     EXPECT_EQ(q.field("n").toDouble(), 12.5);
@@ -121,7 +123,7 @@ TEST_F(QueryTest, ProcessKilledInsideATransactionLeavesNothing) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        auto c = Connection::openSqlite(db.fileName());
+        auto c = Connection::open(db.fileName());
         c->backend().begin();
         c->execute("insert into orvex.t (id) values (1)");
         c->execute("insert into orvex.orvex_session (name) values ('x')");

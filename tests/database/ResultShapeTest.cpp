@@ -51,7 +51,7 @@ TEST_F(ResultShape, NamesComeBackAsTheSuiteDatabaseGivesThem) {
         {"select * from orvex.t", {"ID", "N", "S", "D", "B"}},
         {"select t.* from orvex.t t", {"ID", "N", "S", "D", "B"}},
         // the search windows' wrappers around a caller's query
-        {"SELECT * FROM (\nselect s \"Minúsculo\", s comum, count(*) from orvex.t\n)\n"
+        {"SELECT * FROM (\nselect s \"Minúsculo\", s comum, count(*) from orvex.t group by s\n)\n"
          "/* Clausula WHERE */\n/* Clausula ORDER BY */",
          {"Minúsculo", "COMUM", "COUNT(*)"}},
         {"SELECT T.*  FROM (\nselect id codigo from orvex.t\n) T ", {"CODIGO"}},

@@ -2,6 +2,7 @@
 
 #include "tests/support/TestDatabase.h"
 
+#include "database/DatabaseError.h"
 #include "database/DatabaseUtilities.h"
 
 #include <QHostInfo>
@@ -60,7 +61,9 @@ TEST_F(Utilities, CompanyUserAndServerClock) {
     EXPECT_EQ(UsuarioBanco(), "OPERADOR");
     db.exec("begin orvex.pkg_orvex.set_empresa(7); end;");
     EXPECT_EQ(EmpresaAtual(), Value(7));
-    db.exec("insert into orvex_fis.empresa (codigo_empresa, razao_social) values (7, 'frigorífico sul')");
+    db.exec(
+        "insert into orvex_fis.empresa (codigo_empresa, razao_social) values (7, 'frigorífico "
+        "sul')");
     EXPECT_EQ(NomeEmpresa(7), "FRIGORÍFICO SUL");
     EXPECT_EQ(NomeEmpresa(0), "<Todas>");
     EXPECT_EQ(NomeEmpresa(-3), "<Todas>");
@@ -72,11 +75,20 @@ TEST_F(Utilities, FieldAndConfigurationLookups) {
     db.exec("insert into orvex.config_orvex (id_config_orvex, utiliza_rendimento) values (1, 1)");
     EXPECT_EQ(ValorConfiguracao("utiliza_rendimento").toInt(), 1);
     db.exec("insert into orvex_fis.empresa (codigo_empresa, razao_social) values (3, 'A')");
-    EXPECT_EQ(BuscaValorCampo("orvex_fis.empresa", "razao_social", "codigo_empresa", 3).toString(), "A");
-    EXPECT_TRUE(BuscaValorCampo("orvex_fis.empresa", "razao_social", "codigo_empresa", 3, "1 = 0").isNull());
-    // The key value is a bind parameter: quotes in it are data.
-    EXPECT_TRUE(BuscaValorCampo("orvex_fis.empresa", "razao_social", "codigo_empresa", "3' or '1'='1")
+    EXPECT_EQ(BuscaValorCampo("orvex_fis.empresa", "razao_social", "codigo_empresa", 3).toString(),
+              "A");
+    EXPECT_TRUE(BuscaValorCampo("orvex_fis.empresa", "razao_social", "codigo_empresa", 3, "1 = 0")
                     .isNull());
+    // The key value is a bind parameter: quotes in it are data (a number column finds nothing
+    // on the embedded engine; the server, like the suite's, refuses the text as a number).
+    if (test::TestDatabase::onServer())
+        EXPECT_THROW(
+            BuscaValorCampo("orvex_fis.empresa", "razao_social", "codigo_empresa", "3' or '1'='1"),
+            DatabaseError);
+    else
+        EXPECT_TRUE(
+            BuscaValorCampo("orvex_fis.empresa", "razao_social", "codigo_empresa", "3' or '1'='1")
+                .isNull());
 }
 
 TEST_F(Utilities, InListColumnFollowsTheValueType) {
@@ -85,7 +97,8 @@ TEST_F(Utilities, InListColumnFollowsTheValueType) {
     InsereClausulaIn(9, 2.5);
     InsereClausulaIn(9, QDate(2026, 12, 15));
     InsereClausulaIn(9, "abc");
-    EXPECT_EQ(db.scalar("select sum(numero) from orvex.clausula_in where chave = 9").toDouble(), 12.5);
+    EXPECT_EQ(db.scalar("select sum(numero) from orvex.clausula_in where chave = 9").toDouble(),
+              12.5);
     EXPECT_EQ(db.scalar("select count(*) from orvex.clausula_in where chave = 9 and "
                         "trunc(data) = :d",
                         [] {
@@ -95,8 +108,9 @@ TEST_F(Utilities, InListColumnFollowsTheValueType) {
                         }())
                   .toInt(),
               1);
-    EXPECT_EQ(db.scalar("select caracter from orvex.clausula_in where caracter is not null").toString(),
-              "abc");
+    EXPECT_EQ(
+        db.scalar("select caracter from orvex.clausula_in where caracter is not null").toString(),
+        "abc");
     for (const Value& refused : {Value(std::int64_t{10}), Value(true), Value(), Value::null()}) {
         try {
             InsereClausulaIn(9, refused);
@@ -136,25 +150,26 @@ TEST_P(StationName, FallsBackToTheComputerName) {
     unsetenv("ClientName");
 }
 
-INSTANTIATE_TEST_SUITE_P(Utilities, StationName,
-                         ::testing::Values(StationNameCase{nullptr, true, ""},
-                                           StationNameCase{"Console", true, ""},
-                                           StationNameCase{"MS Sans Serif", true, ""},
-                                           StationNameCase{"ab", true, ""},
-                                           StationNameCase{"   ", true, ""},
-                                           StationNameCase{"  ab  ", true, ""},
-                                           StationNameCase{"\tpc1\r\n", true, ""},
-                                           StationNameCase{" pc01", false, " PC01"},
-                                           StationNameCase{"pc?01", true, ""},
-                                           StationNameCase{"pc\xC3\xBF" "01", true, ""},
-                                           StationNameCase{"balanca-03", false, "BALANCA-03"}));
+INSTANTIATE_TEST_SUITE_P(
+    Utilities, StationName,
+    ::testing::Values(StationNameCase{nullptr, true, ""}, StationNameCase{"Console", true, ""},
+                      StationNameCase{"MS Sans Serif", true, ""}, StationNameCase{"ab", true, ""},
+                      StationNameCase{"   ", true, ""}, StationNameCase{"  ab  ", true, ""},
+                      StationNameCase{"\tpc1\r\n", true, ""},
+                      StationNameCase{" pc01", false, " PC01"}, StationNameCase{"pc?01", true, ""},
+                      StationNameCase{"pc\xC3\xBF"
+                                      "01",
+                                      true, ""},
+                      StationNameCase{"balanca-03", false, "BALANCA-03"}));
 
 TEST(HexParaTexto, DecodesLittleEndianUtf16) {
     EXPECT_EQ(HexParaTexto("4100E700"), QString::fromUtf8("Aç"));
-    EXPECT_EQ(HexParaTexto("410042"), "A");      // odd trailing byte ignored
+    EXPECT_EQ(HexParaTexto("410042"), "A");        // odd trailing byte ignored
     EXPECT_EQ(HexParaTexto("4100ZZ004200"), "A");  // stops at the first malformed pair
 }
 
-TEST(TemporaryFolder, EndsWithSeparator) { EXPECT_TRUE(DiretorioTemporario().endsWith('/')); }
+TEST(TemporaryFolder, EndsWithSeparator) {
+    EXPECT_TRUE(DiretorioTemporario().endsWith('/'));
+}
 
 }  // namespace
