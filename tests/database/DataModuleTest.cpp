@@ -22,8 +22,7 @@ TEST(DataModule, OwnConnectionSetsTheDefaultCompany) {
     };
     for (const Case c : {Case{"7", 7}, Case{"x", 1}, Case{"", 1}}) {
         TDataModule_Library module;
-        module.Database1.setParams(
-            {"PATH=" + db.fileName(), QStringLiteral("DEFAULT COMPANY=") + c.company});
+        module.Database1.setParams({"PATH=" + db.fileName(), QStringLiteral("DEFAULT COMPANY=") + c.company});
         module.Database1.open();
         EXPECT_EQ(module.Database1.connection().session().company, Value(c.expected)) << c.company;
         module.Database1.close();
