@@ -310,6 +310,9 @@ struct Rewriter {
     QString chain(const QStringList& parts, bool followedByParen, const Token* prevSig) {
         const QString first = parts[0].toLower();
         if (parts.size() == 1) {
+            // CHAR(n) is a type on PostgreSQL; the character of a code is CHR.
+            if (followedByParen && engine == Engine::Postgres && first == u"char")
+                return QStringLiteral("chr");
             if (followedByParen) return parts[0];
             const bool afterAs = prevSig && prevSig->isWord("AS");
             if ((first == u"sysdate" || first == u"systimestamp") && !afterAs)

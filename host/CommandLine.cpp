@@ -104,8 +104,8 @@ QString defaultUser() {
 
 QString usage() {
     return QStringLiteral(
-        "usage: orvex-host init-db FILE [--demo] [--force] [--user NAME]\n"
-        "       orvex-host run FILE [--user NAME] [--company N] [--language N] [--modeless]\n"
+        "usage: orvex-host init-db FILE|URI [--demo] [--force] [--user NAME]\n"
+        "       orvex-host run FILE|URI [--user NAME] [--company N] [--language N] [--modeless]\n"
         "                           [--headless] [--line ID] [--date dd/mm/yyyy] [--start]\n"
         "                           [--busy-timeout MS] [--restart-interval SECONDS]");
 }

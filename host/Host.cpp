@@ -5,6 +5,7 @@
 #include "common/LibraryGlobals.h"
 #include "database/Connection.h"
 #include "database/DatabaseUtilities.h"
+#include "database/PostgresBackend.h"
 #include "database/Schema.h"
 #include "host/LibraryModule.h"
 #include "station/U_ProducaoAutomatizada.h"
@@ -99,7 +100,45 @@ bool hasDisplay() {
 
 }  // namespace
 
+namespace {
+
+// The plant server's database must exist (the administrator creates it); init-db fills it.
+// Nothing of the URI but its password-free form is ever shown.
+int initServerDb(const InitDbOptions& o) {
+    const QString shown = PostgresBackend::redacted(o.file);
+    try {
+        auto connection = Connection::open(o.file);
+        if (isStationDatabase(*connection)) {
+            if (!o.force) {
+                printError(QStringLiteral("%1 already holds a station database (use --force to "
+                                          "replace it)")
+                               .arg(shown));
+                return kUsage;
+            }
+            connection->postgres()->dropSuiteObjects();
+        }
+        connection->session().user = o.user;
+        createSchema(*connection);
+        if (o.demo) {
+            Params p;
+            p[QStringLiteral("NOME_ESTACAO")] = NomeEstacao();
+            p[QStringLiteral("USUARIO")] = o.user;
+            p[QStringLiteral("DEMO_DIR")] = QDir::currentPath();
+            loadDemo(*connection, p);
+        }
+    } catch (const std::exception& e) {
+        printError(QStringLiteral("cannot create %1: %2").arg(shown, QString::fromUtf8(e.what())));
+        return kFailure;
+    }
+    std::printf("created %s%s\n", shown.toLocal8Bit().constData(),
+                o.demo ? " with the demo plant" : "");
+    return kOk;
+}
+
+}  // namespace
+
 int initDb(const InitDbOptions& o) {
+    if (Connection::isServerUri(o.file)) return initServerDb(o);
     if (QFileInfo::exists(o.file)) {
         if (!o.force) {
             printError(QStringLiteral("%1 already exists (use --force to replace it)").arg(o.file));
@@ -130,6 +169,14 @@ int initDb(const InitDbOptions& o) {
 }
 
 std::unique_ptr<Connection> openStationDatabase(const QString& file) {
+    if (Connection::isServerUri(file)) {
+        auto connection = Connection::open(file);
+        if (!isStationDatabase(*connection))
+            throw std::invalid_argument(QStringLiteral("%1: not a station database")
+                                            .arg(connection->fileName())
+                                            .toStdString());
+        return connection;
+    }
     QString why;
     if (!isStationDatabaseFile(file, &why))
         throw std::invalid_argument(QStringLiteral("%1: %2").arg(file, why).toStdString());
@@ -147,7 +194,9 @@ void prepareSession(Connection& connection, const RunOptions& o) {
         {QStringLiteral("LANGUAGE"), QString::number(o.language)},
         {QStringLiteral("DEFAULT COMPANY"), QString::number(o.company)},
         {QStringLiteral("USER NAME"), o.user},
-        {QStringLiteral("PATH"), QFileInfo(connection.fileName()).absoluteFilePath()}};
+        {QStringLiteral("PATH"), Connection::isServerUri(connection.fileName())
+                                     ? connection.fileName()
+                                     : QFileInfo(connection.fileName()).absoluteFilePath()}};
     Transaction t(connection);
     connection.execute(QStringLiteral("delete orvex.orvex_session where name like '*BDE*%'"));
     int order = 0;
@@ -174,7 +223,9 @@ int run(const RunOptions& o) {
         printError(QString::fromUtf8(e.what()));
         return kUsage;
     } catch (const std::exception& e) {
-        printError(QStringLiteral("%1: %2").arg(o.file, QString::fromUtf8(e.what())));
+        const QString shown =
+            Connection::isServerUri(o.file) ? PostgresBackend::redacted(o.file) : o.file;
+        printError(QStringLiteral("%1: %2").arg(shown, QString::fromUtf8(e.what())));
         return kUsage;
     }
     if (!o.line.isEmpty() || !o.date.isEmpty() || o.start || o.restartIntervalSeconds > 0)
