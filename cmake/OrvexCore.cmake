@@ -16,6 +16,8 @@ function(orvex_add_core target type)
         list(APPEND patterns ${ORVEX_ROOT}/${area}/*.cpp ${ORVEX_ROOT}/${area}/*.h)
     endforeach()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${patterns})
+    # The OPC client library is a library of its own, loaded at run time (channels/opcua).
+    list(FILTER sources EXCLUDE REGEX "/channels/opcua/")
     add_library(${target} ${type} ${sources})
     file(GLOB sql_scripts CONFIGURE_DEPENDS ${ORVEX_ROOT}/database/sqlite/*.sql)
     if(sql_scripts)
