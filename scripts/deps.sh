@@ -8,6 +8,8 @@ packages=(
     libsqlite3-dev libpq-dev postgresql libcups2-dev cups cups-client
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth socat
+    # the PLC simulator (sim/plc_opcua.js) runs on Node.js
+    nodejs
     # clang with libFuzzer and the sanitizers' symbolizer: the fuzz targets (tests/fuzz)
     clang libclang-rt-14-dev llvm
 )
@@ -16,11 +18,16 @@ missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# Debian's npm, unless the installed Node.js already brings its own.
+command -v npm >/dev/null || missing+=(npm)
 
-echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+"$(dirname "$0")/sim-deps.sh"

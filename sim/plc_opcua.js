@@ -20,8 +20,7 @@ const { OPCUACertificateManager } = require("node-opcua-certificate-manager");
 
 function options(argv) {
     const o = {
-        port: 4841, every: 0, first: 1000000041, count: 10, product: 1001, pieces: 5,
-        grams: 20150, write: "Esteira.Pronto", ident: "Esteira.Identificador",
+        port: 4841, every: 0, first: 1000000041, count: 10, pieces: 10, write: "Esteira.Pronto", ident: "Esteira.Identificador",
         read: "Esteira.Dados", pki: path.join(os.tmpdir(), "orvex-plc-pki"), extra: 0,
     };
     for (let i = 2; i < argv.length; i += 2) {
@@ -40,11 +39,14 @@ function say(line) {
 }
 
 // Box data string: product code (9), pre-label number (10), temperature class, line type, a free
-// character, pieces (2), "%", net weight in grams and "g".
+// character, pieces (2), "%", net weight in grams and "g". The demo's pre-labels cycle through its
+// three products from 1000000001 on.
 function boxString(o, n) {
     const pad = (v, w) => String(v).padStart(w, "0");
-    return pad(o.product, 9) + pad(o.first + (n % o.count), 10) + "R1 " + pad(o.pieces, 2) + "%" +
-        o.grams + "g";
+    const preLabel = o.first + (n % o.count);
+    const kind = (preLabel - 1000000001) % 3;
+    const grams = [20000, 15000, 10000][kind] + (n % 3) * 150;
+    return pad(1001 + kind, 9) + pad(preLabel, 10) + "R1 " + pad(o.pieces, 2) + "%" + grams + "g";
 }
 
 const testTypes = {

@@ -1,5 +1,6 @@
 #include "station/MontagemEstacao.h"
 
+#include "channels/CanalOPC.h"
 #include "channels/CanalPerifericos.h"
 #include "station/ProcessoRegistro.h"
 #include "station/U_ProducaoAutomatizada.h"
@@ -7,7 +8,12 @@
 namespace orvex {
 
 void MontaEstacao(TF_ProducaoAutomatizada& janela) {
-    janela.setFabricaCanal([] { return std::make_unique<TCanalPerifericos>(); });
+    // An "Asuan" line's boxes come from its PLC; every other line's from its devices.
+    janela.setFabricaCanal([&janela]() -> std::unique_ptr<TCanalLeitura> {
+        if (janela.linhaAtual(QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")).toString() == u"Asuan")
+            return std::make_unique<TCanalOPC>();
+        return std::make_unique<TCanalPerifericos>();
+    });
     janela.setFabricaProcesso([&janela] { return std::make_unique<TProcessoRegistro>(janela); });
 }
 

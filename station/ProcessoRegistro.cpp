@@ -55,6 +55,7 @@ void TProcessoRegistro::ligaAoThread(TThreadLeitura& thread) {
     TThreadLeitura* t = &thread;
     processamento_->Aguardando = [t] { t->Aguardando(); };
     processamento_->ExecutaBotaoAtualizar = [t] { t->ExecutaBotaoAtualizar(); };
+    processamento_->Impressao = [t] { t->Impressao(); };
     // The reply goes to the connection the box in hand came from.
     processamento_->RespostaTorfresma = [t](const QString& texto) {
         if (auto* canal = dynamic_cast<TCanalPerifericos*>(&t->canal()))

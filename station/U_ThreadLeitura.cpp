@@ -202,6 +202,12 @@ void TThreadLeitura::Sincronizar() {
     }
 }
 
+void TThreadLeitura::Impressao() {
+    if (vEsteira != kAsuan) return;
+    TCanalLeitura* canal = canal_.get();
+    enfileira([canal] { canal->Impressao(); });
+}
+
 void TThreadLeitura::ExecutaBotaoAtualizar() {
     TF_ProducaoAutomatizada* janela = &janela_;
     enfileira([janela] { janela->btnatualizarClick(); });

@@ -76,6 +76,9 @@ public:
     virtual void DesconectaOPC(TThreadLeitura& thread);
     // Writes a value to a PLC slot (the handshake of "Asuan" lines); user-interface thread.
     virtual void EscreveItemOPC(int slot, const QString& valor);
+    // Tells the PLC that a label was printed (the station computers' slots); user-interface
+    // thread.
+    virtual void Impressao() {}
     // Gives up the conveyor connections to `destino` for the run that replaces this one; they are
     // then neither closed nor freed with this channel. User-interface thread.
     virtual void EntregaConexoes(TConexoesMantidas& destino);
@@ -128,6 +131,8 @@ public:
     void Aguardando();
     void Sincronizar();
     void ExecutaBotaoAtualizar();
+    // Queued print acknowledgement of an "Asuan" line.
+    void Impressao();
     void MostraStatus(const QString& texto);
 
     // Waits on the window's hand-off until `pronto` holds, the run is asked to end, or `limite`

@@ -1,0 +1,333 @@
+#include "channels/CanalOPC.h"
+
+#include "channels/opcua/OrvexOPC.h"
+#include "common/Headless.h"
+#include "database/DatabaseUtilities.h"
+#include "database/Query.h"
+#include "registration/MensagensEstacao.h"
+#include "station/U_ProducaoAutomatizada.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include <dlfcn.h>
+
+#include <map>
+#include <stdexcept>
+
+namespace orvex {
+
+namespace {
+
+namespace m = mensagens;
+using namespace std::chrono_literals;
+
+const QString kParametrosPLC = QStringLiteral(
+    "select plc_comunicacao , plc_tag_server , plc_tag_identificador , plc_tag_read_item1 , "
+    "plc_tag_write_item1 from orvex_pcp.parametro_balanca where codigo_empresa = "
+    ":codigo_empresa and estacao = :estacao");
+
+// Pause between two reads of the identifier while no box waits.
+constexpr auto kPausaLeitura = 20ms;
+// Pause after a failed read of an item; reconnections wait from 1 s, doubling up to 30 s.
+constexpr auto kPausaFalha = 1000ms;
+constexpr auto kMaiorEsperaReconexao = 30000ms;
+// Longest value text taken from a read.
+constexpr int kTamanhoValor = 512;
+
+template <typename F>
+void simbolo(void* biblioteca, const char* nome, F*& destino) {
+    destino = reinterpret_cast<F*>(dlsym(biblioteca, nome));
+    if (!destino) throw std::runtime_error(dlerror());
+}
+
+}  // namespace
+
+const TBibliotecaOPC& TBibliotecaOPC::carrega(const QString& pasta) {
+    static std::mutex mutex;
+    static std::map<QString, TBibliotecaOPC> carregadas;
+    const QString caminho = QDir(pasta).filePath(QStringLiteral(ORVEX_OPC_BIBLIOTECA));
+    std::lock_guard l(mutex);
+    if (auto it = carregadas.find(caminho); it != carregadas.end()) return it->second;
+    if (!QFileInfo::exists(caminho))
+        throw std::runtime_error(
+            QStringLiteral("Ocorreu uma falha na carga da biblioteca dinâmica \"%1\"!")
+                .arg(QStringLiteral(ORVEX_OPC_BIBLIOTECA))
+                .toStdString());
+    void* h = dlopen(QFile::encodeName(caminho).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) throw std::runtime_error(dlerror());
+    TBibliotecaOPC b{};
+    simbolo(h, "ConnectOPC", b.ConnectOPC);
+    simbolo(h, "AddOPCGroup", b.AddOPCGroup);
+    simbolo(h, "NumberOfOPCItems", b.NumberOfOPCItems);
+    simbolo(h, "GetOPCItemName", b.GetOPCItemName);
+    simbolo(h, "AddOPCItem", b.AddOPCItem);
+    simbolo(h, "ReadOPCItem", b.ReadOPCItem);
+    simbolo(h, "ConvertFileTimeToVBDate", b.ConvertFileTimeToVBDate);
+    simbolo(h, "WriteOPCItem", b.WriteOPCItem);
+    simbolo(h, "RemoveOPCItem", b.RemoveOPCItem);
+    simbolo(h, "RemoveOPCGroup", b.RemoveOPCGroup);
+    simbolo(h, "DisconnectOPC", b.DisconnectOPC);
+    return carregadas.emplace(caminho, b).first->second;
+}
+
+TCanalOPC::TCanalOPC(QString pastaBiblioteca) : pasta_(std::move(pastaBiblioteca)) {
+    if (pasta_.isEmpty()) pasta_ = QCoreApplication::applicationDirPath();
+}
+
+TCanalOPC::~TCanalOPC() {
+    std::lock_guard l(mutex_);
+    desconecta();
+}
+
+int TCanalOPC::conexao() const {
+    std::lock_guard l(mutex_);
+    return myconnectionhandle;
+}
+
+int TCanalOPC::mynumselecteditems() const {
+    std::lock_guard l(mutex_);
+    return mynumselecteditems_;
+}
+
+// ---- set-up (user-interface thread, inside the thread's construction)
+
+void TCanalOPC::ConectaOPC(TThreadLeitura& thread) {
+    TF_ProducaoAutomatizada& janela = thread.janela();
+    std::lock_guard l(mutex_);
+    try {
+        lib_ = &TBibliotecaOPC::carrega(pasta_);
+        carregaParametros(thread);
+    } catch (const std::exception& e) {
+        thread.monitor().registraErro(QString::fromUtf8(e.what()));
+        registraErroSetup(thread, m::ERROR_9994);
+    }
+    estacaoLinha1_ = ValorConfiguracao(QStringLiteral("estacao_esteira_linha_1")).toString();
+    estacaoLinha2_ = ValorConfiguracao(QStringLiteral("estacao_esteira_linha_2")).toString();
+    if (!ConectaServidorOPC(TagServer)) {
+        // Without its PLC the line cannot take a box: the operator is told and the station
+        // stays stopped.
+        thread.vERRO = m::ERROR_9995;
+        janela.vErroThread = true;
+        janela.vReiniciaThread = false;
+        QMessageBox box(QMessageBox::Warning, QStringLiteral(".:: Advertência ::."),
+                        m::ERROR_9995, QMessageBox::Ok);
+        execModal(box, m::ERROR_9995, QMessageBox::Ok);
+        janela.ControlaAutomacao(0);
+        throw AbortoSilencioso();
+    }
+    adicionaItens(thread, true);
+}
+
+void TCanalOPC::carregaParametros(TThreadLeitura& thread) {
+    TF_ProducaoAutomatizada& janela = thread.janela();
+    Query q;
+    q.setSql(kParametrosPLC);
+    q.param(QStringLiteral("codigo_empresa")) = janela.linhaAtual(QStringLiteral("CODIGO_EMPRESA"));
+    q.param(QStringLiteral("estacao")) =
+        janela.edtestacao ? janela.edtestacao->text() : QString();
+    q.open();
+    TagServer = q.field(QStringLiteral("PLC_TAG_SERVER")).toString();
+    TagIdent = q.field(QStringLiteral("PLC_TAG_IDENTIFICADOR")).toString();
+    TagRead = q.field(QStringLiteral("PLC_TAG_READ_ITEM1")).toString();
+    TagWrite = q.field(QStringLiteral("PLC_TAG_WRITE_ITEM1")).toString();
+}
+
+// The set-up's errors are rows of the log at once, on the selected line.
+void TCanalOPC::registraErroSetup(TThreadLeitura& thread, const QString& mensagem) {
+    TF_ProducaoAutomatizada& janela = thread.janela();
+    thread.vERRO = mensagem;
+    janela.vErroThread = true;
+    janela.vReiniciaThread = false;
+    TRegistroFalha r;
+    r.mensagem_erro = mensagem;
+    r.id_linha_producao = static_cast<int>(janela.linhaSelecionada());
+    thread.GravaRegistro(r);
+    thread.monitor().registraErro(mensagem);
+}
+
+bool TCanalOPC::ConectaServidorOPC(const QString& servidor) {
+    myitemlist.clear();
+    if (!lib_) return false;
+    const QByteArray nome = servidor.toUtf8().left(100);
+    myconnectionhandle = lib_->ConnectOPC("", nome.constData(), -1);
+    if (myconnectionhandle == -1) return false;
+    int32_t taxa = 0;
+    float bandaMorta = 0;
+    mygrouphandle = lib_->AddOPCGroup(myconnectionhandle, "", &taxa, &bandaMorta);
+    const int quantidade = std::min(lib_->NumberOfOPCItems(myconnectionhandle), 100);
+    char buffer[101];
+    for (int i = 0; i < quantidade; ++i) {
+        lib_->GetOPCItemName(myconnectionhandle, i, buffer, 100);
+        myitemlist << QString::fromUtf8(buffer);
+    }
+    return true;
+}
+
+void TCanalOPC::adicionaItens(TThreadLeitura& thread, bool registra) {
+    const std::pair<QString, int> handshake[] = {{TagWrite, kSlotPronto},
+                                                 {TagIdent, kSlotIdentificador},
+                                                 {TagImpL1, kSlotImpressaoL1},
+                                                 {TagImpL2, kSlotImpressaoL2}};
+    for (const auto& [nome, slot] : handshake)
+        if (!AdicionaItemOPC(nome, slot) && registra) registraErroSetup(thread, m::ERROR_9996);
+    for (int slot = 0; slot <= QtdeTagLeitura; ++slot) {
+        if (AdicionaItemOPC(TagRead + u'[' + QString::number(slot) + u']', slot)) continue;
+        if (registra) registraErroSetup(thread, m::ERROR_9993);
+        break;
+    }
+}
+
+bool TCanalOPC::AdicionaItemOPC(const QString& nome, int slot) {
+    ++mynumselecteditems_;
+    const QByteArray item = nome.toUtf8().left(100);
+    const int32_t h = lib_->AddOPCItem(myconnectionhandle, mygrouphandle, item.constData());
+    itens_[static_cast<std::size_t>(slot)] = h > 0 ? h : 0;
+    return h > 0;
+}
+
+// ---- disconnection
+
+void TCanalOPC::desconecta() {
+    if (myconnectionhandle != -1 && lib_) {
+        for (int32_t& h : itens_) {
+            if (h > 0) lib_->RemoveOPCItem(myconnectionhandle, mygrouphandle, h);
+            h = 0;
+        }
+        lib_->RemoveOPCGroup(myconnectionhandle, mygrouphandle);
+        lib_->DisconnectOPC(myconnectionhandle);
+    }
+    itens_.fill(0);
+    mynumselecteditems_ = 0;
+    myconnectionhandle = -1;
+}
+
+void TCanalOPC::DesconectaOPC(TThreadLeitura&) {
+    std::lock_guard l(mutex_);
+    desligado_ = true;
+    desconecta();
+}
+
+void TCanalOPC::FechaDispositivos(TThreadLeitura& thread) {
+    DesconectaOPC(thread);
+}
+
+// ---- handshake writes (user-interface thread)
+
+void TCanalOPC::EscreveItemOPC(int slot, const QString& valor) {
+    std::lock_guard l(mutex_);
+    if (myconnectionhandle == -1 || slot < 0 || slot >= static_cast<int>(itens_.size())) return;
+    const int32_t h = itens_[static_cast<std::size_t>(slot)];
+    if (h <= 0) return;
+    const QByteArray texto = valor.toUtf8();
+    lib_->WriteOPCItem(myconnectionhandle, mygrouphandle, h, texto.constData(), 0);
+}
+
+void TCanalOPC::Impressao() {
+    const QString nome = NomeEstacao().toUpper();
+    if (nome == estacaoLinha1_) EscreveItemOPC(kSlotImpressaoL1, QStringLiteral("1"));
+    if (nome == estacaoLinha2_) EscreveItemOPC(kSlotImpressaoL2, QStringLiteral("1"));
+}
+
+// ---- reading step (reading thread)
+
+TCanalOPC::Resultado TCanalOPC::leSlot(int slot, QString& texto) {
+    std::lock_guard l(mutex_);
+    if (myconnectionhandle == -1) return Resultado::LinkPerdido;
+    const int32_t h = itens_[static_cast<std::size_t>(slot)];
+    if (h <= 0) return Resultado::Falhou;
+    char valor[kTamanhoValor] = {};
+    int64_t tempo = 0;
+    int32_t qualidade = 0;
+    const int32_t r = lib_->ReadOPCItem(myconnectionhandle, mygrouphandle, h, valor,
+                                        kTamanhoValor, &tempo, &qualidade);
+    texto = QString::fromUtf8(valor);
+    if (r == ORVEX_OPC_ERRO_COMUNICACAO) {
+        desconecta();
+        return Resultado::LinkPerdido;
+    }
+    return r == ORVEX_OPC_OK ? Resultado::Lido : Resultado::Falhou;
+}
+
+QString TCanalOPC::passo(TThreadLeitura& thread, QString& erro, bool& linkPerdido) {
+    QString texto;
+    Resultado r = leSlot(kSlotIdentificador, texto);
+    if (r != Resultado::Lido) {
+        erro = m::ERROR_9996;
+        linkPerdido = r == Resultado::LinkPerdido;
+        return {};
+    }
+    if (texto != u"1") return {};
+    QString caixa;
+    for (int slot = 0; slot <= QtdeTagLeitura; ++slot) {
+        r = leSlot(slot, texto);
+        bool numero = false;
+        const int codigo = texto.toInt(&numero);
+        if (r != Resultado::Lido || (!texto.isEmpty() && (!numero || codigo < 0 || codigo > 0xFFFF))) {
+            erro = m::ERROR_9997;
+            linkPerdido = r == Resultado::LinkPerdido;
+            return {};
+        }
+        if (!texto.isEmpty()) caixa += QChar(static_cast<char16_t>(codigo));
+    }
+    return caixa == thread.FStringAnterior ? QString() : caixa;
+}
+
+bool TCanalOPC::pausa(TThreadLeitura& thread, std::chrono::milliseconds espera) {
+    thread.aguardaTroca([](TTrocaDados::Estado&) { return false; },
+                        TTrocaDados::Relogio::now() + espera);
+    return !thread.Terminated();
+}
+
+bool TCanalOPC::reconecta(TThreadLeitura& thread) {
+    {
+        std::lock_guard l(mutex_);
+        if (desligado_ || !ConectaServidorOPC(TagServer)) return false;
+        adicionaItens(thread, false);
+    }
+    thread.monitor().registraStatus(QStringLiteral("Conexão com o PLC restabelecida"));
+    // The PLC learns again that the station is ready.
+    thread.Aguardando();
+    return true;
+}
+
+// Polls the identifier until a new box's data waits. A failure is reported once, as the error of
+// a box without data; while it lasts the pass is repeated after a pause, and a lost link is
+// opened again with a growing pause between attempts.
+QString TCanalOPC::LeituraEsteira(TThreadLeitura& thread) {
+    while (!thread.Terminated()) {
+        {
+            std::lock_guard l(mutex_);
+            if (desligado_) return {};
+        }
+        if (conexao() == -1 && !reconecta(thread)) {
+            espera_ = std::min(std::max(espera_ * 2, kPausaFalha), kMaiorEsperaReconexao);
+            pausa(thread, espera_);
+            continue;
+        }
+        QString erro;
+        bool linkPerdido = false;
+        const QString caixa = passo(thread, erro, linkPerdido);
+        if (erro.isEmpty()) {
+            falhaAtual_.clear();
+            espera_ = 0ms;
+            if (!caixa.isEmpty()) return caixa;
+            pausa(thread, kPausaLeitura);
+            continue;
+        }
+        if (erro != falhaAtual_) {
+            falhaAtual_ = erro;
+            thread.monitor().registraErro(linkPerdido ? erro + QStringLiteral(" (conexão perdida)")
+                                                      : erro);
+            thread.vERRO = erro;
+            return {};
+        }
+        if (!linkPerdido) pausa(thread, kPausaFalha);
+    }
+    return {};
+}
+
+}  // namespace orvex
