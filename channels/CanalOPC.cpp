@@ -32,9 +32,9 @@ const QString kParametrosPLC = QStringLiteral(
 
 // Pause between two reads of the identifier while no box waits.
 constexpr auto kPausaLeitura = 20ms;
-// Pause after a failed read of an item; reconnections wait from 1 s, doubling up to 30 s.
+// Pause after a failed read of an item; reconnections wait from 1 s, doubling up to 10 s.
 constexpr auto kPausaFalha = 1000ms;
-constexpr auto kMaiorEsperaReconexao = 30000ms;
+constexpr auto kMaiorEsperaReconexao = 10000ms;
 // Longest value text taken from a read.
 constexpr int kTamanhoValor = 512;
 
@@ -113,8 +113,8 @@ void TCanalOPC::ConectaOPC(TThreadLeitura& thread) {
         thread.vERRO = m::ERROR_9995;
         janela.vErroThread = true;
         janela.vReiniciaThread = false;
-        QMessageBox box(QMessageBox::Warning, QStringLiteral(".:: Advertência ::."),
-                        m::ERROR_9995, QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral(".:: Advertência ::."), m::ERROR_9995,
+                        QMessageBox::Ok);
         execModal(box, m::ERROR_9995, QMessageBox::Ok);
         janela.ControlaAutomacao(0);
         throw AbortoSilencioso();
@@ -127,8 +127,7 @@ void TCanalOPC::carregaParametros(TThreadLeitura& thread) {
     Query q;
     q.setSql(kParametrosPLC);
     q.param(QStringLiteral("codigo_empresa")) = janela.linhaAtual(QStringLiteral("CODIGO_EMPRESA"));
-    q.param(QStringLiteral("estacao")) =
-        janela.edtestacao ? janela.edtestacao->text() : QString();
+    q.param(QStringLiteral("estacao")) = janela.edtestacao ? janela.edtestacao->text() : QString();
     q.open();
     TagServer = q.field(QStringLiteral("PLC_TAG_SERVER")).toString();
     TagIdent = q.field(QStringLiteral("PLC_TAG_IDENTIFICADOR")).toString();
@@ -172,8 +171,12 @@ void TCanalOPC::adicionaItens(TThreadLeitura& thread, bool registra) {
                                                  {TagIdent, kSlotIdentificador},
                                                  {TagImpL1, kSlotImpressaoL1},
                                                  {TagImpL2, kSlotImpressaoL2}};
-    for (const auto& [nome, slot] : handshake)
-        if (!AdicionaItemOPC(nome, slot) && registra) registraErroSetup(thread, m::ERROR_9996);
+    for (const auto& [nome, slot] : handshake) {
+        if (AdicionaItemOPC(nome, slot)) continue;
+        if (registra) registraErroSetup(thread, m::ERROR_9996);
+        // A lost link fails every further item: no use waiting for each.
+        if (myconnectionhandle == -1) return;
+    }
     for (int slot = 0; slot <= QtdeTagLeitura; ++slot) {
         if (AdicionaItemOPC(TagRead + u'[' + QString::number(slot) + u']', slot)) continue;
         if (registra) registraErroSetup(thread, m::ERROR_9993);
@@ -186,6 +189,7 @@ bool TCanalOPC::AdicionaItemOPC(const QString& nome, int slot) {
     const QByteArray item = nome.toUtf8().left(100);
     const int32_t h = lib_->AddOPCItem(myconnectionhandle, mygrouphandle, item.constData());
     itens_[static_cast<std::size_t>(slot)] = h > 0 ? h : 0;
+    if (h == ORVEX_OPC_ERRO_COMUNICACAO) desconecta();
     return h > 0;
 }
 
@@ -242,8 +246,8 @@ TCanalOPC::Resultado TCanalOPC::leSlot(int slot, QString& texto) {
     char valor[kTamanhoValor] = {};
     int64_t tempo = 0;
     int32_t qualidade = 0;
-    const int32_t r = lib_->ReadOPCItem(myconnectionhandle, mygrouphandle, h, valor,
-                                        kTamanhoValor, &tempo, &qualidade);
+    const int32_t r = lib_->ReadOPCItem(myconnectionhandle, mygrouphandle, h, valor, kTamanhoValor,
+                                        &tempo, &qualidade);
     texto = QString::fromUtf8(valor);
     if (r == ORVEX_OPC_ERRO_COMUNICACAO) {
         desconecta();
@@ -266,7 +270,8 @@ QString TCanalOPC::passo(TThreadLeitura& thread, QString& erro, bool& linkPerdid
         r = leSlot(slot, texto);
         bool numero = false;
         const int codigo = texto.toInt(&numero);
-        if (r != Resultado::Lido || (!texto.isEmpty() && (!numero || codigo < 0 || codigo > 0xFFFF))) {
+        if (r != Resultado::Lido ||
+            (!texto.isEmpty() && (!numero || codigo < 0 || codigo > 0xFFFF))) {
             erro = m::ERROR_9997;
             linkPerdido = r == Resultado::LinkPerdido;
             return {};
@@ -318,10 +323,11 @@ QString TCanalOPC::LeituraEsteira(TThreadLeitura& thread) {
             pausa(thread, kPausaLeitura);
             continue;
         }
-        if (erro != falhaAtual_) {
-            falhaAtual_ = erro;
-            thread.monitor().registraErro(linkPerdido ? erro + QStringLiteral(" (conexão perdida)")
-                                                      : erro);
+        // A lost link starts a failure of its own, even during a failure of the same code.
+        const QString falha = linkPerdido ? erro + QStringLiteral(" (conexão perdida)") : erro;
+        if (falha != falhaAtual_) {
+            falhaAtual_ = falha;
+            thread.monitor().registraErro(falha);
             thread.vERRO = erro;
             return {};
         }
