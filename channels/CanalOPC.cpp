@@ -105,8 +105,13 @@ void TCanalOPC::ConectaOPC(TThreadLeitura& thread) {
         thread.monitor().registraErro(QString::fromUtf8(e.what()));
         registraErroSetup(thread, m::ERROR_9994);
     }
-    estacaoLinha1_ = ValorConfiguracao(QStringLiteral("estacao_esteira_linha_1")).toString();
-    estacaoLinha2_ = ValorConfiguracao(QStringLiteral("estacao_esteira_linha_2")).toString();
+    try {
+        estacaoLinha1_ = ValorConfiguracao(QStringLiteral("estacao_esteira_linha_1")).toString();
+        estacaoLinha2_ = ValorConfiguracao(QStringLiteral("estacao_esteira_linha_2")).toString();
+    } catch (const std::exception& e) {
+        // Without the settings no label acknowledgement is written; the boxes still flow.
+        thread.monitor().registraErro(QString::fromUtf8(e.what()));
+    }
     if (!ConectaServidorOPC(TagServer)) {
         // Without its PLC the line cannot take a box: the operator is told and the station
         // stays stopped.
