@@ -254,6 +254,9 @@ TCanalOPC::Resultado TCanalOPC::leSlot(int slot, QString& texto) {
     const int32_t r = lib_->ReadOPCItem(myconnectionhandle, mygrouphandle, h, valor, kTamanhoValor,
                                         &tempo, &qualidade);
     texto = QString::fromUtf8(valor);
+    // Kept for the monitor's sake only: quality and time stamp decide nothing.
+    myquality = qualidade;
+    lib_->ConvertFileTimeToVBDate(&tempo, &mytimestamp);
     if (r == ORVEX_OPC_ERRO_COMUNICACAO) {
         desconecta();
         return Resultado::LinkPerdido;

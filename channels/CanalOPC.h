@@ -89,6 +89,8 @@ private:
     int32_t mygrouphandle = 0;
     int16_t mynumselecteditems_ = 0;
     std::array<int32_t, 100> itens_{};  // item handle per slot, 0 when not added
+    int32_t myquality = 0;              // of the last read
+    double mytimestamp = 0;             // of the last read, in days since 1899-12-30
     bool desligado_ = false;            // disconnected by the window: no reconnection
     // Station computers of conveyor lines 1 and 2 (settings "estacao_esteira_linha_1" and "_2").
     QString estacaoLinha1_, estacaoLinha2_;
