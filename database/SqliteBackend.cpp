@@ -207,7 +207,12 @@ SqliteBackend::SqliteBackend(const QString& fileName, OpenMode mode, Connection&
 SqliteBackend::~SqliteBackend() {
     for (auto& [sql, st] : statements_) sqlite3_finalize(st);
     statements_.clear();
-    if (db_) sqlite3_close_v2(db_);
+    if (!db_) return;
+    // Keeps the planner's statistics current for the tables this connection's statements used.
+    // It never waits for another program's lock: the statistics can wait for another close.
+    sqlite3_busy_timeout(db_, 0);
+    sqlite3_exec(db_, "PRAGMA optimize", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db_);
 }
 
 void SqliteBackend::setBusyTimeout(int milliseconds) {
@@ -280,6 +285,7 @@ void SqliteBackend::giveBack(const QString& sql, sqlite3_stmt* st) {
 
 ResultSet SqliteBackend::run(const EngineStatement& es, const Params& params) {
     sqlite3_stmt* st = checkout(es.sql);
+    ++statementsRun_;
     struct Return {
         SqliteBackend* self;
         const QString& sql;

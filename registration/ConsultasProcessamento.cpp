@@ -533,9 +533,6 @@ const QString EspecieMovimento = QStringLiteral(
 const QString DiasValidadeProduto =
     QStringLiteral("SELECT DIAS_VALIDADE FROM ORVEX_VEN.PRODUTO WHERE CODIGO_PRODUTO = :1");
 
-const QString EmpresaLinha = QStringLiteral(
-    "SELECT CODIGO_EMPRESA FROM ORVEX_PCP.LINHA_PRODUCAO WHERE ID_LINHA_PRODUCAO = :1");
-
 const QString ProximoLoteEntrada =
     QStringLiteral(" select orvex_pcp.sq_lote_entrada.nextval id_lote_entrada from dual");
 const QString ProximoProducaoAutomatica = QStringLiteral(

@@ -72,7 +72,6 @@ extern const QString MaiorSequenciaLote;
 extern const QString PreEtiquetaLote;
 extern const QString EspecieMovimento;
 extern const QString DiasValidadeProduto;
-extern const QString EmpresaLinha;
 
 // "select <sequence>.nextval <column> from dual" for the sequences the processing uses.
 extern const QString ProximoLoteEntrada;

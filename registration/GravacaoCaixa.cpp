@@ -49,7 +49,7 @@ void TPassosCaixa::GravaLoteEntrada() {
     p[s("codigo_almoxarifado")] = caixa_.codigo_almoxarifado;
     p[s("tara_embalagem")] = caixa_.tara_embalagem;
     p[s("tara_caixa")] = caixa_.peso_embalagem_externa;
-    p[s("data_etiqueta")] = banco_.dataHoraServidor();
+    p[s("data_etiqueta")] = agora_;
     p[s("id_idioma")] = caixa_.idioma_padrao;
     p[s("data_impressa")] = caixa_.data_impressa;
     p[s("sexo")] = caixa_.sexo;
@@ -89,20 +89,13 @@ void TPassosCaixa::VerificaQuantidadeProduzida() {
 }
 
 // A new box number: the sequence in the company's number format, with the line's factory code
-// appended when the company prints it. Any failure gives an empty number.
+// appended when the company prints it. Any failure gives an empty number. The line's company and
+// factory code are those of the line row the box was checked against.
 QString TPassosCaixa::GeraNumeroCaixa() {
-    QString codigoFabrica;
+    const QString codigoFabrica = linhaCaixa_[s("codigo_fabrica")].toString();
     try {
-        Params linha;
-        linha[s("id_linha_producao")] = static_cast<double>(caixa_.vLinhaProducao);
-        codigoFabrica = banco_.valor(consultas::CodigoFabricaLinha, linha).toString();
-    } catch (const DatabaseError&) {
-    }
-    try {
-        Params empresaLinha;
-        empresaLinha[s("1")] = caixa_.vLinhaProducao;
         Params p;
-        p[s("codigo_empresa")] = banco_.valor(consultas::EmpresaLinha, empresaLinha);
+        p[s("codigo_empresa")] = linhaCaixa_[s("codigo_empresa")];
         const TRegistro parametro = banco_.primeiraLinha(consultas::ParametroNumeroEtiqueta, p);
         const double sequencia = banco_.proximoValor(consultas::ProximoNumeroCaixa);
         QString formato = parametro[s("formato_numero_caixa")].toString();

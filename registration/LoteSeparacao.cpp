@@ -24,8 +24,9 @@ double arredonda(double valor) {
 
 }  // namespace
 
-TLoteSeparacao::TLoteSeparacao(TCaixa& caixa, const TAcessoBanco& banco, QDate diaProducao)
-    : caixa_(caixa), banco_(banco), dia_(diaProducao) {}
+TLoteSeparacao::TLoteSeparacao(TCaixa& caixa, const TAcessoBanco& banco, QDate diaProducao,
+                               QDateTime agora)
+    : caixa_(caixa), banco_(banco), dia_(diaProducao), agora_(std::move(agora)) {}
 
 double TLoteSeparacao::ordem() const {
     return caixa_.ordemProducao[s("ID_TABELA_PCP")].toDouble();
@@ -55,7 +56,6 @@ void TLoteSeparacao::Executa() {
     p[s("sequencial_produto")] = caixa_.FSequencialProduto.toDouble();
     destino_ = banco_.primeiraLinha(consultas::Q_DestinoOP, p);
     if (!destino_.existe() || destino_[s("UTILIZA_SEPARACAO_LOTE")].toInt() != 1) return;
-    agora_ = banco_.dataHoraServidor();
     LePreEtiqueta();
     LeLoteAtual();
     if (destino_[s("CONTROLE_LOTE_POR_OP")].toInt() == 1) ControlaOrdem();

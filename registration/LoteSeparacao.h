@@ -23,7 +23,7 @@ namespace orvex {
 class TLoteSeparacao {
 public:
     // `diaProducao` is the box's production day: the lots of that day are the box's.
-    TLoteSeparacao(TCaixa& caixa, const TAcessoBanco& banco, QDate diaProducao);
+    TLoteSeparacao(TCaixa& caixa, const TAcessoBanco& banco, QDate diaProducao, QDateTime agora);
 
     // May set the box's error: ERROR_0018, ERROR_0020, ERROR_0021 or the built ERROR_0022.
     void Executa();

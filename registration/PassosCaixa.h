@@ -35,6 +35,8 @@ public:
     // The production day of the box: the server's date, or the day before when the company's day
     // has not started yet.
     QDate diaProducao() const { return diaProducao_; }
+    // The server's time of the box, read once: every date the box writes is this one.
+    const QDateTime& agora() const { return agora_; }
     const TRegistro& linhaCaixa() const { return linhaCaixa_; }
 
 private:

@@ -100,7 +100,9 @@ void TProcessamentoCaixa::ExecutaPassos(TPassosCaixa& passos) {
     passos.CalculaPesoLiquido();
     passos.VerificaMateriaPrima();
     if (caixa_.vERRO.isEmpty())
-        TLoteSeparacao(caixa_, banco_, caixa::diaDaCaixa(caixa_, passos.diaProducao())).Executa();
+        TLoteSeparacao(caixa_, banco_, caixa::diaDaCaixa(caixa_, passos.diaProducao()),
+                       passos.agora())
+            .Executa();
 }
 
 void TProcessamentoCaixa::GravaRegistro(TPassosCaixa& passos) {

@@ -935,7 +935,7 @@ CREATE INDEX orvex_pcp.ix_linha_producao_processo_linha ON orvex_pcp.linha_produ
 -- Order search: open orders of a line and day, items of an order and of a product.
 CREATE INDEX orvex_pcp.ix_tabela_pcp_linha_data ON orvex_pcp.tabela_pcp (id_linha_producao, data_programacao);
 CREATE INDEX orvex_pcp.ix_item_tabela_pcp_tabela ON orvex_pcp.item_tabela_pcp (id_tabela_pcp, sequencial_produto);
-CREATE INDEX orvex_pcp.ix_item_tabela_pcp_produto ON orvex_pcp.item_tabela_pcp (sequencial_produto);
+CREATE INDEX orvex_pcp.ix_item_tabela_pcp_produto ON orvex_pcp.item_tabela_pcp (sequencial_produto, situacao);
 CREATE INDEX orvex_pcp.ix_historico_horas_tabela ON orvex_pcp.historico_horas_tabela_pcp (id_tabela_pcp);
 CREATE INDEX orvex_pcp.ix_ordem_producao_tabela ON orvex_pcp.ordem_producao (id_tabela_pcp);
 
@@ -946,11 +946,12 @@ CREATE INDEX orvex_pcp.ix_pre_etiqueta_produto_op ON orvex_pcp.pre_etiqueta (seq
 
 -- Separation lots: the day's newest lot of a product, the day's highest lot number.
 CREATE INDEX orvex_pcp.ix_lote_separacao_produto_data ON orvex_pcp.lote_separacao (sequencial_produto, data_lote);
-CREATE INDEX orvex_pcp.ix_lote_separacao_data ON orvex_pcp.lote_separacao (data_lote);
+CREATE INDEX orvex_pcp.ix_lote_separacao_data ON orvex_pcp.lote_separacao (data_lote, sequencia_lote);
 
--- Lot entries: produced amount of an order item, raw-material balance of an order,
+-- Lot entries: produced amount of an order item (its weights read from the index alone),
+-- raw-material balance of an order,
 -- a product's day, box number look-ups, traced receipts, reprocessed entries.
-CREATE INDEX orvex_pcp.ix_lote_entrada_item ON orvex_pcp.lote_entrada (id_item_tabela_pcp, producao);
+CREATE INDEX orvex_pcp.ix_lote_entrada_item ON orvex_pcp.lote_entrada (id_item_tabela_pcp, producao, peso);
 CREATE INDEX orvex_pcp.ix_lote_entrada_tabela_produto ON orvex_pcp.lote_entrada (id_tabela_pcp, sequencial_produto);
 CREATE INDEX orvex_pcp.ix_lote_entrada_produto_data ON orvex_pcp.lote_entrada (sequencial_produto, data_producao);
 CREATE INDEX orvex_pcp.ix_lote_entrada_numero_caixa ON orvex_pcp.lote_entrada (numero_caixa);
