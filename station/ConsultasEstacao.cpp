@@ -146,7 +146,13 @@ const QString Q_Processo = QStringLiteral(
 // The day's log rows of a line (every line for 0): registered boxes with their lot entry and
 // product, then the rows whose pre-label is unknown, newest first. The tare is the product's
 // production tare, or the lot entry's total tare when the product has none.
+// The grid's rows: the log rows of a day (from :data_criacao to :dia_seguinte) created up to
+// :ate, newest first, at most :linhas of them. Each half walks the log's creation-time index
+// backwards from :ate and stops after :linhas rows, so the grid reads only the rows it shows
+// whatever the size of the log; the next page starts at the time of the oldest row shown.
 const QString MainTable = QStringLiteral(
+    "select * from (\n"
+    "select * from (\n"
     "select pa.id_producao_automatica, to_char(pa.id_pre_etiqueta) id_pre_etiqueta,\n"
     "       pa.id_linha_producao, pa.data_criacao, pa.mensagem_erro mensagem,\n"
     "       le.data_etiqueta, nvl(le.id_tabela_pcp, pa.id_tabela_pcp) op, le.numero_caixa,\n"
@@ -160,18 +166,24 @@ const QString MainTable = QStringLiteral(
     "  left join orvex_ven.produto pr\n"
     "    on pr.sequencial_produto = nvl(le.sequencial_produto, pe.sequencial_produto)\n"
     " where pa.origem_automatica = 1\n"
-    "   and trunc(pa.data_criacao) = :data_criacao\n"
+    "   and pa.data_criacao >= :data_criacao and pa.data_criacao < :dia_seguinte\n"
+    "   and pa.data_criacao <= :ate\n"
     "   and (pa.id_linha_producao = :id_linha_producao or :id_linha_producao = 0)\n"
+    " order by pa.data_criacao desc, pa.id_producao_automatica desc limit :linhas)\n"
     "union all\n"
+    "select * from (\n"
     "select pa.id_producao_automatica, to_char(pa.id_pre_etiqueta) id_pre_etiqueta,\n"
     "       pa.id_linha_producao, pa.data_criacao, pa.mensagem_erro mensagem,\n"
-    "       null, null, null, null, null, null, null, null, null\n"
+    "       null data_etiqueta, null op, null numero_caixa, null peso, null tara,\n"
+    "       null peso_liquido, null codigo_produto, null descproduto, null qtd_pecas\n"
     "  from orvex_pcp.producao_automatica pa\n"
     " where not exists (select 1 from orvex_pcp.pre_etiqueta pe\n"
     "                    where pe.id_pre_etiqueta = pa.id_pre_etiqueta)\n"
-    "   and trunc(pa.data_criacao) = :data_criacao\n"
+    "   and pa.data_criacao >= :data_criacao and pa.data_criacao < :dia_seguinte\n"
+    "   and pa.data_criacao <= :ate\n"
     "   and (pa.id_linha_producao = :id_linha_producao or :id_linha_producao = 0)\n"
-    " order by 1 desc");
+    " order by pa.data_criacao desc, pa.id_producao_automatica desc limit :linhas))\n"
+    " order by data_criacao desc, id_producao_automatica desc limit :linhas");
 
 // The given line when it is an active automated line of the user.
 const QString Q_LinhaProducao = QStringLiteral(

@@ -50,16 +50,46 @@ std::optional<QColor> TModeloProducao::corDaMensagem(const Value& mensagem) cons
     return codigo == 5 ? corCaixaUtilizada_ : corErroGeral_;
 }
 
+std::vector<Value> TModeloProducao::linhaDe(const Query& consulta, int linha) const {
+    std::vector<Value> valores;
+    for (const ColunaGrade& coluna : kColunas)
+        valores.push_back(consulta.fieldAt(linha, QLatin1String(coluna.campo)));
+    return valores;
+}
+
 void TModeloProducao::carrega(const Query& consulta) {
     beginResetModel();
     linhas_.clear();
+    ids_.clear();
     for (int linha = 0; linha < consulta.recordCount(); ++linha) {
-        std::vector<Value> valores;
-        for (const ColunaGrade& coluna : kColunas)
-            valores.push_back(consulta.fieldAt(linha, QLatin1String(coluna.campo)));
-        linhas_.push_back(std::move(valores));
+        linhas_.push_back(linhaDe(consulta, linha));
+        ids_.insert(consulta.fieldAt(linha, QStringLiteral("id_producao_automatica")).toInt64());
     }
     endResetModel();
+}
+
+void TModeloProducao::acrescenta(const Query& consulta) {
+    std::vector<std::vector<Value>> novas;
+    for (int linha = 0; linha < consulta.recordCount(); ++linha) {
+        const qint64 id =
+            consulta.fieldAt(linha, QStringLiteral("id_producao_automatica")).toInt64();
+        if (ids_.contains(id)) continue;
+        ids_.insert(id);
+        novas.push_back(linhaDe(consulta, linha));
+    }
+    if (novas.empty()) return;
+    const int primeira = rowCount();
+    beginInsertRows({}, primeira, primeira + static_cast<int>(novas.size()) - 1);
+    for (auto& linha : novas) linhas_.push_back(std::move(linha));
+    endInsertRows();
+}
+
+bool TModeloProducao::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && haMais_ && buscaMais_;
+}
+
+void TModeloProducao::fetchMore(const QModelIndex& parent) {
+    if (canFetchMore(parent)) buscaMais_();
 }
 
 Value TModeloProducao::valor(int linha, const char* campo) const {

@@ -6,6 +6,9 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QSet>
+
+#include <functional>
 
 #include <optional>
 #include <vector>
@@ -35,8 +38,17 @@ public:
     // The row colour of a log message, none when the row is drawn normally.
     std::optional<QColor> corDaMensagem(const Value& mensagem) const;
 
-    // Takes every row of an open query.
+    // Takes every row of an open query, in place of the rows shown.
     void carrega(const Query& consulta);
+    // Adds the rows of an open query (the next page) after those shown, but for rows already
+    // shown.
+    void acrescenta(const Query& consulta);
+    // How the grid gets its next page when the view scrolls to the end of the rows shown: set by
+    // the window; `haMais` says whether the last page read was full.
+    void defineProximaPagina(std::function<void()> busca) { buscaMais_ = std::move(busca); }
+    void defineHaMais(bool haMais) { haMais_ = haMais; }
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     Value valor(int linha, const char* campo) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -45,9 +57,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    std::vector<Value> linhaDe(const Query& consulta, int linha) const;
     QString texto(const Value& valor, const ColunaGrade& coluna) const;
 
     std::vector<std::vector<Value>> linhas_;
+    QSet<qint64> ids_;  // id_producao_automatica of the rows shown
+    std::function<void()> buscaMais_;
+    bool haMais_ = false;
     QColor corErroGeral_;
     QColor corCaixaUtilizada_;
 };

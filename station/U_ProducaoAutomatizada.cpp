@@ -726,12 +726,36 @@ void TF_ProducaoAutomatizada::stopAndClose(int limiteMs) {
 
 // ---- grid and error table ----
 
+// The grid shows the newest rows of the day and reads older ones a page at a time as the view
+// scrolls to them: a refresh after each box reads one page through the log's index, however
+// long the log.
 void TF_ProducaoAutomatizada::btnatualizarClick() {
-    MainTable.close();
-    MainTable.param(QStringLiteral("data_criacao")) = cxDateEdit1->date();
-    MainTable.param(QStringLiteral("id_linha_producao")) = linhaSelecionada();
-    MainTable.open();
+    const QDate dia = cxDateEdit1->date();
+    abrePaginaGrade(QDateTime(dia.addDays(1), QTime(0, 0)).addSecs(-1));
     modelo_->carrega(MainTable);
+    modelo_->defineProximaPagina([this, dia] { paginaSeguinteGrade(dia); });
+}
+
+void TF_ProducaoAutomatizada::paginaSeguinteGrade(const QDate& dia) {
+    const int linhas = modelo_->rowCount();
+    if (linhas == 0 || cxDateEdit1->date() != dia) return;
+    abrePaginaGrade(modelo_->valor(linhas - 1, "data_criacao").toDateTime());
+    modelo_->acrescenta(MainTable);
+    // A page of rows of one second that are all shown already: nothing older can be reached.
+    if (modelo_->rowCount() == linhas) modelo_->defineHaMais(false);
+}
+
+void TF_ProducaoAutomatizada::abrePaginaGrade(const QDateTime& ate) {
+    constexpr int kLinhasPagina = 100;
+    const QDate dia = cxDateEdit1->date();
+    MainTable.close();
+    MainTable.param(QStringLiteral("data_criacao")) = dia;
+    MainTable.param(QStringLiteral("dia_seguinte")) = dia.addDays(1);
+    MainTable.param(QStringLiteral("ate")) = ate;
+    MainTable.param(QStringLiteral("id_linha_producao")) = linhaSelecionada();
+    MainTable.param(QStringLiteral("linhas")) = kLinhasPagina;
+    MainTable.open();
+    modelo_->defineHaMais(MainTable.recordCount() >= kLinhasPagina);
 }
 
 void TF_ProducaoAutomatizada::ppRListErrorBeforePrint() {

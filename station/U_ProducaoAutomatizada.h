@@ -149,6 +149,9 @@ private:
     void montaPainelSuperior();
     QWidget* montaPainelDireito();
     void montaGrade();
+    // Opens MainTable on one page of the grid's day: the rows created up to `ate`.
+    void abrePaginaGrade(const QDateTime& ate);
+    void paginaSeguinteGrade(const QDate& dia);
     QWidget* montaLegenda();
     void montaControlesOcultos();
     void conectaEventos();
