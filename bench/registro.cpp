@@ -1,21 +1,38 @@
-// The per-box processing on the embedded database, from the box data string to its committed
-// rows, on a database holding one day of production and on one holding a plant's year (about a
-// million lot entries, two million log rows and a million used pre-labels). The per-box time
-// must stay flat as the tables grow: every statement of a box reaches its rows through indexes.
+// The cost of a box, from its data string to its committed rows, and what it is compared with:
+//  - per-box median on a database of one day and on one of a plant's year (past days' orders,
+//    items, lots, pre-labels, lot entries and two log rows per box), each over a 2,500-box day
+//    of one order, with the first 50 and the last 50 boxes of that day;
+//  - the engine's limit: a program on the SQLite C API doing the same shape of work per box (one
+//    transaction of 12 point reads, 3 sequence bumps, 2 inserts and 3 updates on tables of a
+//    million rows, WAL, synchronous=FULL), measured in the same run;
+//  - statements per box, resident memory after 10,000 and 100,000 boxes;
+//  - the reply time of the real headless station ("Torfresma" line of the demo plant, labels to a
+//    file port) with two million log rows of earlier days and with none.
+// The last line reads "ratios: limit R1 day R2 year R3 history R4".
+//
+//   bench-registro [--scale F] [--skip-station] [--skip-memory] [--memory-boxes N]
+// --scale multiplies every size (boxes, history); 0.05 gives a run of a minute or so.
+// --memory-boxes sets the boxes of the memory run (100,000 at scale 1; the resident size is
+// reported after a tenth of them and after all).
 
 #include "database/Connection.h"
 #include "database/Schema.h"
+#include "database/SqliteBackend.h"
 #include "registration/ProcessamentoCaixa.h"
 #include "tests/data/PlantaRegistro.h"
+#include "tests/support/EstacaoProcesso.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
-#include <map>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -23,70 +40,97 @@ using namespace orvex;
 
 namespace {
 
-const QDateTime kAgora(QDate(2026, 3, 10), QTime(10, 0));
-constexpr qlonglong kPrimeiraPreEtiqueta = 4000000000;
-constexpr int kCaixasMedidas = 400;
+using Relogio = std::chrono::steady_clock;
 
-// Earlier production: lot entries and their log rows on past days' orders, and the used
-// pre-labels of those boxes, inserted in bulk.
+double microsDesde(Relogio::time_point inicio) {
+    return std::chrono::duration<double, std::micro>(Relogio::now() - inicio).count();
+}
+
+double mediana(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+double residenteMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& linha : status.readAll().split('\n'))
+        if (linha.startsWith("VmRSS:"))
+            return linha.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    return 0;
+}
+
+const QDateTime kInicioDia(QDate(2026, 3, 10), QTime(6, 30));
+constexpr int kBoxesPerDay = 2740;
+
+// Earlier production, day by day before 10/03/2026: each day an order of product 1010 (closed)
+// with its item, its separation lots of 25 boxes, and per box a used pre-label, a lot entry and two
+// log rows (the box's and a refused resend), spread over the working day.
 const char* const kHistorico = R"SQL(
-INSERT INTO orvex_pcp.lote_entrada (id_lote_entrada, numero_caixa, data_producao, sequencial_produto,
-  peso, quantidade, producao, id_tabela_pcp, id_item_tabela_pcp, id_linha_producao, data_etiqueta)
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :ENTRADAS)
-SELECT 10000000 + i, 'H' || i, datetime('2026-03-10', '-' || (1 + i / :POR_DIA) || ' days'),
-       101 + (i % 10), 19, 4, 1, 100000 + i / :POR_DIA, 200000 + i / :POR_DIA, 1,
-       datetime('2026-03-10', '-' || (1 + i / :POR_DIA) || ' days')
+INSERT INTO orvex_pcp.tabela_pcp (id_tabela_pcp, codigo_empresa, id_linha_producao, descricao, data_programacao, situacao, prioridade, origem, operacao)
+WITH RECURSIVE d(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM d WHERE i < :DIAS)
+SELECT 100000 + i, 1, 1, 'OP ' || (100000 + i), date('2026-03-10', '-' || i || ' days') || ' 00:00:00', 'E', 1, 'P', 'P' FROM d;
+INSERT INTO orvex_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao, prioridade_producao, id_ordem_venda, quantidade_produzir, tolerancia, tipo_unidade_medida, qtd_minima_pecas, qtd_maxima_pecas, limite_minimo_peso, limite_maximo_peso)
+WITH RECURSIVE d(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM d WHERE i < :DIAS)
+SELECT 200000 + i, 100000 + i, 110, 'C', 1, 9003, 100000, 0, 'P', 1, 20, 15, 25 FROM d;
+INSERT INTO orvex_pcp.lote_separacao (id_lote_separacao, codigo_empresa, data_lote, sequencial_produto, sequencia_lote, peso_limite_lote, peso_produzido, total_amostras, situacao)
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < :ENTRADAS / 25)
+SELECT 1000000 + i, 1, date('2026-03-10', '-' || (1 + i * 25 / :POR_DIA) || ' days') || ' 00:00:00', 110,
+       1 + i - ((i * 25 / :POR_DIA) * :POR_DIA + 24) / 25, 500, 500, 0, 'F' FROM n;
+INSERT INTO orvex_pcp.pre_etiqueta (id_pre_etiqueta, id_linha_producao, sequencial_produto, id_tabela_pcp, amostra, amostra_automatica, ultima_etiqueta_lote, peso_liquido, tara, pecas, id_lote_separacao, sequencia_etiqueta, data_criacao)
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < :ENTRADAS - 1)
+SELECT 5000000000 + i, 1, 110, 100001 + i / :POR_DIA, 'N', 0, 0, 20, 1, 4, 1000000 + i / 25, 1 + i % 25,
+       datetime('2026-03-10', '-' || (1 + i / :POR_DIA) || ' days', '+6 hours', '+' || (i % :POR_DIA) * 10 || ' seconds')
   FROM n;
-INSERT INTO orvex_pcp.producao_automatica (id_producao_automatica, id_linha_producao, id_pre_etiqueta,
-  id_lote_entrada, data_producao, data_criacao, usuario_criacao, string_plc, mensagem_erro, id_tabela_pcp)
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2 * :ENTRADAS)
-SELECT 10000000 + i, 1, 5000000000 + i / 2, CASE WHEN i % 2 = 0 THEN 10000000 + i / 2 END,
-       datetime('2026-03-10', '-' || (1 + i / (2 * :POR_DIA)) || ' days'),
-       datetime('2026-03-10', '-' || (1 + i / (2 * :POR_DIA)) || ' days'), 'OPERADOR', '',
-       CASE WHEN i % 2 = 0 THEN 'Gerado Lote Entrada' ELSE 'ERROR_0008: Peso abaixo do permitido' END,
-       100000 + i / (2 * :POR_DIA)
-  FROM n;
-INSERT INTO orvex_pcp.pre_etiqueta (id_pre_etiqueta, id_linha_producao, sequencial_produto, id_tabela_pcp,
-  amostra, amostra_automatica, ultima_etiqueta_lote, peso_liquido, sequencia_etiqueta, data_criacao)
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :ENTRADAS)
-SELECT 5000000000 + i, 1, 101 + (i % 10), 100000 + i / :POR_DIA, 'N', 0, 0, 19, 1,
-       datetime('2026-03-10', '-' || (1 + i / :POR_DIA) || ' days')
-  FROM n;
+INSERT INTO orvex_pcp.lote_entrada (id_lote_entrada, numero_caixa, data_producao, sequencial_produto, peso, quantidade, producao, tara_total,
+  id_tabela_pcp, id_item_tabela_pcp, id_linha_producao, data_etiqueta, usuario_criacao)
+SELECT 10000000 + id_pre_etiqueta - 5000000000, printf('%08d', id_pre_etiqueta - 5000000000), date(data_criacao) || ' 00:00:00', 110, 20, 4, 1, 1,
+       id_tabela_pcp, id_tabela_pcp + 100000, 1, data_criacao, 'OPERADOR'
+  FROM orvex_pcp.pre_etiqueta WHERE id_pre_etiqueta >= 5000000000;
+INSERT INTO orvex_pcp.producao_automatica (id_producao_automatica, id_linha_producao, id_pre_etiqueta, id_lote_entrada, id_tabela_pcp, data_producao,
+  data_criacao, usuario_criacao, string_plc, mensagem_erro)
+SELECT 10000000 + 2 * (id_pre_etiqueta - 5000000000) + k.k, 1, id_pre_etiqueta,
+       CASE WHEN k.k = 0 THEN 10000000 + id_pre_etiqueta - 5000000000 END, id_tabela_pcp, date(data_criacao) || ' 00:00:00',
+       datetime(data_criacao, '+' || k.k * 5 || ' seconds'), 'OPERADOR', '000001010' || id_pre_etiqueta || 'R1 04%20000g',
+       CASE WHEN k.k = 0 THEN 'Gerado Lote Entrada' ELSE 'ERROR_0005: Caixa já utilizada' END
+  FROM orvex_pcp.pre_etiqueta, (SELECT 0 k UNION ALL SELECT 1) k WHERE id_pre_etiqueta >= 5000000000;
 )SQL";
 
-// The boxes measured: product 1010 (lot separation) on order 501, never used before.
+// The measured day: product 1010 (lot separation) on order 501, pre-labels never used before.
 const char* const kPreEtiquetasMedidas = R"SQL(
 UPDATE orvex_pcp.item_tabela_pcp SET quantidade_produzir = 1e12 WHERE id_item_tabela_pcp = 5010;
 INSERT INTO orvex_pcp.pre_etiqueta (id_pre_etiqueta, id_linha_producao, sequencial_produto, amostra,
   amostra_automatica, ultima_etiqueta_lote)
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :CAIXAS)
-SELECT :PRIMEIRA + i, 1, 110, 'N', 0, 0 FROM n;
+SELECT 4100000000 + i, 1, 110, 'N', 0, 0 FROM n;
 )SQL";
 
 struct Planta {
     QTemporaryDir pasta;
     std::unique_ptr<Connection> conexao;
     std::unique_ptr<TProcessamentoCaixa> processo;
-    qlonglong proxima = kPrimeiraPreEtiqueta + 1;
+    qlonglong proxima = 4100000001;
+    QDateTime agora = kInicioDia;
 };
 
-std::unique_ptr<Planta> criaPlanta(int entradas) {
+std::unique_ptr<Planta> criaPlanta(int entradasHistorico, int caixas) {
     auto planta = std::make_unique<Planta>();
     planta->conexao = Connection::openSqlite(planta->pasta.filePath(QStringLiteral("bench.db")),
                                              Connection::OpenMode::Create);
     planta->conexao->session().user = QStringLiteral("OPERADOR");
-    planta->conexao->session().clock = [] { return kAgora; };
+    Planta* p0 = planta.get();
+    planta->conexao->session().clock = [p0] { return p0->agora; };
     createSchema(*planta->conexao);
     Params p;
     p[QStringLiteral("USUARIO")] = QStringLiteral("OPERADOR");
-    p[QStringLiteral("ENTRADAS")] = entradas;
-    p[QStringLiteral("POR_DIA")] = 2740;
-    p[QStringLiteral("CAIXAS")] = 100000;
-    p[QStringLiteral("PRIMEIRA")] = kPrimeiraPreEtiqueta;
+    p[QStringLiteral("ENTRADAS")] = entradasHistorico;
+    p[QStringLiteral("DIAS")] = entradasHistorico / kBoxesPerDay + 1;
+    p[QStringLiteral("POR_DIA")] = kBoxesPerDay;
+    p[QStringLiteral("CAIXAS")] = caixas;
     planta->conexao->runScript(QString::fromUtf8(test::kPlantaRegistro), p);
-    planta->conexao->runScript(QString::fromUtf8(kHistorico), p);
+    if (entradasHistorico > 0) planta->conexao->runScript(QString::fromUtf8(kHistorico), p);
     planta->conexao->runScript(QString::fromUtf8(kPreEtiquetasMedidas), p);
-    planta->conexao->execute(QStringLiteral("ANALYZE"));
 
     TContextoProcessamento c;
     c.conexao = planta->conexao.get();
@@ -100,53 +144,262 @@ std::unique_ptr<Planta> criaPlanta(int entradas) {
     return planta;
 }
 
-QString proximaCaixa(Planta& planta) {
-    return QStringLiteral("000001010%1R1 04%%2g").arg(planta.proxima++).arg(20000);
-}
-
-std::map<int, double> medianas;  // entries -> median microseconds per box
-
-void ProcessaCaixa(benchmark::State& state) {
-    const int entradas = static_cast<int>(state.range(0));
-    auto planta = criaPlanta(entradas);
-    std::vector<double> tempos;
-    for (auto _ : state) {
-        const QString dados = proximaCaixa(*planta);
-        const auto inicio = std::chrono::steady_clock::now();
-        const TCaixa& caixa = planta->processo->ProcessaCaixa(dados);
-        tempos.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - inicio)
-                .count());
-        if (!caixa.vERRO.isEmpty()) state.SkipWithError(caixa.vERRO.toStdString().c_str());
+// One box of 19-21 kg every 10 seconds of the day; its time in microseconds.
+double processaCaixa(Planta& planta) {
+    const QString dados = QStringLiteral("000001010%1R1 04%%2g")
+                              .arg(planta.proxima)
+                              .arg(19000 + (planta.proxima * 37) % 2000);
+    ++planta.proxima;
+    planta.agora = planta.agora.addSecs(10);
+    const auto inicio = Relogio::now();
+    const TCaixa& caixa = planta.processo->ProcessaCaixa(dados);
+    const double t = microsDesde(inicio);
+    if (!caixa.vERRO.isEmpty()) {
+        std::fprintf(stderr, "box %s: %s\n", qPrintable(dados), qPrintable(caixa.vERRO));
+        std::exit(1);
     }
-    std::nth_element(tempos.begin(), tempos.begin() + static_cast<long>(tempos.size() / 2),
-                     tempos.end());
-    medianas[entradas] = tempos[tempos.size() / 2];
-    state.counters["mediana_us"] = medianas[entradas];
+    return t;
 }
 
-void RazaoAnoDia(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(medianas.size());
-    const double dia = medianas[2740], ano = medianas[1000000];
-    state.counters["dia_us"] = dia;
-    state.counters["ano_us"] = ano;
-    state.counters["razao"] = dia > 0 ? ano / dia : 0;
+struct Dia {
+    double mediana = 0, primeiras = 0, ultimas = 0, declaracoes = 0;
+};
+
+Dia medeDia(Planta& planta, int caixas) {
+    std::vector<double> tempos;
+    SqliteBackend* sqlite = planta.conexao->sqlite();
+    const qint64 antes = sqlite->statementsRun();
+    for (int i = 0; i < caixas; ++i) tempos.push_back(processaCaixa(planta));
+    Dia d;
+    d.declaracoes = static_cast<double>(sqlite->statementsRun() - antes) / caixas;
+    const long n = std::min<long>(50, caixas / 2);
+    d.mediana = mediana(tempos);
+    d.primeiras = mediana({tempos.begin(), tempos.begin() + n});
+    d.ultimas = mediana({tempos.end() - n, tempos.end()});
+    return d;
 }
 
-// One day of production (2740 boxes) and a plant's year (a million boxes).
-BENCHMARK(ProcessaCaixa)
-    ->Arg(2740)
-    ->Arg(1000000)
-    ->Iterations(kCaixasMedidas)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(RazaoAnoDia)->Iterations(1);
+// ---- the engine's limit -------------------------------------------------------------------------
+
+void sq(sqlite3* db, const char* sql) {
+    char* erro = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &erro) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql, erro);
+        std::exit(1);
+    }
+}
+
+double medeLimite(int linhas, int caixas) {
+    QTemporaryDir pasta;
+    sqlite3* db = nullptr;
+    sqlite3_open(pasta.filePath(QStringLiteral("limite.db")).toUtf8().constData(), &db);
+    sq(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+    const QByteArray n = QByteArray::number(linhas);
+    sq(db, "BEGIN");
+    for (const char* t : {"a", "b", "c"}) {
+        sq(db, QByteArray("CREATE TABLE ") + t +
+                   " (id INTEGER PRIMARY KEY, k INTEGER, v REAL, d TEXT, s TEXT)");
+        sq(db, QByteArray("INSERT INTO ") + t +
+                   " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                   n +
+                   ") SELECT i, i % 1000, i * 0.5, datetime('2026-01-01', '+' || i || ' seconds'),"
+                   " 'texto ' || i FROM n");
+        sq(db, QByteArray("CREATE INDEX ix_") + t + " ON " + t + " (k, d)");
+    }
+    sq(db, "CREATE TABLE seq (nome TEXT PRIMARY KEY, v INTEGER)");
+    sq(db, "INSERT INTO seq VALUES ('s1', 1), ('s2', 1), ('s3', 1)");
+    sq(db, "COMMIT");
+    const auto prepara = [db](const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        return st;
+    };
+    sqlite3_stmt* le[3] = {prepara("SELECT * FROM a WHERE id = ?"),
+                           prepara("SELECT * FROM b WHERE k = ? AND d >= '2026' LIMIT 1"),
+                           prepara("SELECT * FROM c WHERE id = ?")};
+    sqlite3_stmt* sobe = prepara("UPDATE seq SET v = v + 1 WHERE nome = ? RETURNING v");
+    sqlite3_stmt* insere[2] = {
+        prepara("INSERT INTO a (id, k, v, d, s) VALUES (?, ?, 1.5, datetime('now'), 'caixa')"),
+        prepara("INSERT INTO b (id, k, v, d, s) VALUES (?, ?, 2.5, datetime('now'), 'log')")};
+    sqlite3_stmt* altera = prepara("UPDATE c SET v = v + 1, s = 'alterada' WHERE id = ?");
+    const auto passo = [](sqlite3_stmt* st) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+        }
+        sqlite3_reset(st);
+    };
+    std::vector<double> tempos;
+    for (int caixa = 0; caixa < caixas; ++caixa) {
+        const auto inicio = Relogio::now();
+        sq(db, "BEGIN IMMEDIATE");
+        for (int i = 0; i < 12; ++i) {
+            sqlite3_bind_int64(le[i % 3], 1, 1 + (caixa * 7919LL + i * 104729LL) % linhas);
+            passo(le[i % 3]);
+        }
+        for (const char* s : {"s1", "s2", "s3"}) {
+            sqlite3_bind_text(sobe, 1, s, -1, SQLITE_STATIC);
+            passo(sobe);
+        }
+        for (sqlite3_stmt* st : insere) {
+            sqlite3_bind_int64(st, 1, linhas + 1 + caixa);
+            sqlite3_bind_int64(st, 2, caixa % 1000);
+            passo(st);
+        }
+        for (int i = 0; i < 3; ++i) {
+            sqlite3_bind_int64(altera, 1, 1 + (caixa * 31LL + i) % linhas);
+            passo(altera);
+        }
+        sq(db, "COMMIT");
+        tempos.push_back(microsDesde(inicio));
+    }
+    for (sqlite3_stmt* st : {le[0], le[1], le[2], sobe, insere[0], insere[1], altera})
+        sqlite3_finalize(st);
+    sqlite3_close(db);
+    return mediana(tempos);
+}
+
+// ---- memory -------------------------------------------------------------------------------------
+
+void medeMemoria(int caixas) {
+    auto planta = criaPlanta(0, caixas);
+    for (int i = 1; i <= caixas; ++i) {
+        processaCaixa(*planta);
+        if (i == caixas / 10 || i == caixas)
+            std::printf("resident memory after %d boxes: %.1f MiB\n", i, residenteMiB());
+    }
+}
+
+// ---- the real station ---------------------------------------------------------------------------
+
+constexpr int kLinhaTorfresma = 3;
+constexpr qlonglong kPreEtiquetasEstacao = 6000000001;
+
+const char* const kLogAntigo = R"SQL(
+INSERT INTO orvex_pcp.producao_automatica (id_producao_automatica, id_linha_producao, id_pre_etiqueta, id_lote_entrada, data_producao,
+  data_criacao, usuario_criacao, string_plc, mensagem_erro)
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :LINHAS)
+SELECT 50000000 + i, 1 + i % 4, NULL, NULL, date('now', 'localtime', '-' || (1 + i / 5480) || ' days') || ' 00:00:00',
+       datetime(date('now', 'localtime', '-' || (1 + i / 5480) || ' days'), '+6 hours', '+' || (i % 5480) * 5 || ' seconds'),
+       'OPERADOR', 'X', 'ERROR_0004: Pré-etiqueta não encontrada' FROM n;
+)SQL";
+
+// Median reply time of registered boxes sent one after another to the "Torfresma" line.
+double medeRespostaEstacao(int linhasLog, int caixas) {
+    QTemporaryDir pasta;
+    const QString banco = pasta.filePath(QStringLiteral("station.db"));
+    const QString erro = test::criaBancoDemo(banco);
+    if (!erro.isEmpty()) {
+        std::fprintf(stderr, "init-db: %s\n", qPrintable(erro));
+        std::exit(1);
+    }
+    const quint16 porta = test::portaLivre();
+    {
+        auto c = Connection::openSqlite(banco);
+        Transaction t(*c);
+        Params p;
+        p[QStringLiteral("porta")] = porta;
+        p[QStringLiteral("LINHAS")] = linhasLog;
+        p[QStringLiteral("CAIXAS")] = caixas;
+        p[QStringLiteral("PRIMEIRA")] = kPreEtiquetasEstacao;
+        c->execute(QStringLiteral("update orvex_pcp.linha_producao set port_automatizacao = :porta,"
+                                  " host_automatizacao = '127.0.0.1' where id_linha_producao = 3"),
+                   p);
+        c->execute(
+            QStringLiteral("update orvex_pcp.item_tabela_pcp set quantidade_produzir = 100000000"));
+        c->runScript(QStringLiteral(
+                         "INSERT INTO orvex_pcp.pre_etiqueta (id_pre_etiqueta, id_linha_producao,"
+                         " sequencial_produto, amostra, amostra_automatica, ultima_etiqueta_lote)"
+                         " WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i <"
+                         " :CAIXAS) SELECT :PRIMEIRA + i, 3, 101, 'N', 0, 0 FROM n"),
+                     p);
+        if (linhasLog > 0) c->runScript(QString::fromUtf8(kLogAntigo), p);
+        t.commit();
+    }
+    test::EstacaoProcesso estacao(banco);
+    if (!estacao.inicia(kLinhaTorfresma)) {
+        std::fprintf(stderr, "station did not start:\n%s\n", qPrintable(estacao.saida()));
+        std::exit(1);
+    }
+    QTcpSocket esteira;
+    esteira.connectToHost(QHostAddress::LocalHost, porta);
+    if (!esteira.waitForConnected(10000)) {
+        std::fprintf(stderr, "no conveyor connection\n");
+        std::exit(1);
+    }
+    std::vector<double> tempos;
+    for (int i = 0; i < caixas; ++i) {
+        const QByteArray caixa = QStringLiteral("%1%2R1 04%%3g")
+                                     .arg(1001, 9, 10, QChar(u'0'))
+                                     .arg(kPreEtiquetasEstacao + i, 10, 10, QChar(u'0'))
+                                     .arg(20000)
+                                     .toLatin1();
+        const auto inicio = Relogio::now();
+        esteira.write(caixa);
+        esteira.waitForBytesWritten(5000);
+        QByteArray resposta;
+        const QDeadlineTimer limite(60000);
+        while (!resposta.contains(':') && !limite.hasExpired())
+            if (esteira.waitForReadyRead(1000)) resposta += esteira.readAll();
+        tempos.push_back(microsDesde(inicio));
+        if (!resposta.startsWith("200")) {
+            std::fprintf(stderr, "box %d answered '%s'\n%s\n", i, resposta.constData(),
+                         qPrintable(estacao.saida()));
+            std::exit(1);
+        }
+        estacao.drena();
+    }
+    estacao.para();
+    return mediana(tempos);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const QStringList args = app.arguments();
+    double escala = 1;
+    if (const qsizetype i = args.indexOf(QStringLiteral("--scale")); i > 0 && i + 1 < args.size())
+        escala = args[i + 1].toDouble();
+    const auto escalado = [escala](double n) { return std::max(2, static_cast<int>(n * escala)); };
+    const int caixasDia = std::max(100, escalado(2500));
+
+    std::printf("bench-registro, scale %.3g, %s\n", escala,
+                qPrintable(QDateTime::currentDateTime().toString(Qt::ISODate)));
+    const double limite = medeLimite(escalado(1000000), std::max(200, escalado(2000)));
+    std::printf("engine limit (C API, same shape of work): %.0f us per box\n", limite);
+
+    const auto medeBanco = [caixasDia](const char* nome, int historico) {
+        auto planta = criaPlanta(historico, caixasDia);
+        const Dia r = medeDia(*planta, caixasDia);
+        std::printf(
+            "%s database: median %.0f us per box, boxes 1-50 %.0f us, last 50 %.0f us, "
+            "%.1f statements per box\n",
+            nome, r.mediana, r.primeiras, r.ultimas, r.declaracoes);
+        return r;
+    };
+    const Dia d = medeBanco("day ", 0);
+    const Dia a = medeBanco("year", escalado(1000000));
+
+    if (!args.contains(QStringLiteral("--skip-memory"))) {
+        int caixas = escalado(100000);
+        if (const qsizetype i = args.indexOf(QStringLiteral("--memory-boxes"));
+            i > 0 && i + 1 < args.size())
+            caixas = args[i + 1].toInt();
+        medeMemoria(caixas);
+    }
+
+    double historia = 0;
+    if (!args.contains(QStringLiteral("--skip-station"))) {
+        const int caixas = std::max(20, escalado(200));
+        const double vazio = medeRespostaEstacao(0, caixas);
+        const double cheio = medeRespostaEstacao(escalado(2000000), caixas);
+        std::printf(
+            "station reply (registered box, label to a file port): %.1f ms with no log, "
+            "%.1f ms with %d log rows\n",
+            vazio / 1000, cheio / 1000, escalado(2000000));
+        historia = cheio / vazio;
+    }
+    std::printf("ratios: limit %.2f day %.2f year %.2f history %.2f\n", a.mediana / limite,
+                d.ultimas / d.primeiras, a.mediana / d.mediana, historia);
     return 0;
 }
