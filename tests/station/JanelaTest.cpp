@@ -181,6 +181,40 @@ TEST_F(EstacaoTest, GradeColoreAsLinhasPeloCodigo) {
     EXPECT_EQ(m.data(m.index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("1000000004"));
 }
 
+// The grid reads the day's newest rows a page at a time, newest first, and the older pages as
+// the view asks for them; rows of another day never come in.
+TEST_F(EstacaoTest, GradeLePaginasDoDiaAsMaisNovasPrimeiro) {
+    db.exec(QStringLiteral(
+        "insert into orvex_pcp.producao_automatica (id_producao_automatica, id_linha_producao,"
+        " data_criacao, mensagem_erro, origem_automatica)"
+        " with recursive n(i) as (select 1 union all select i + 1 from n where i < 250)"
+        " select 1000 + i, 1, datetime(date('now', 'localtime'), '+6 hours', '+' || i || ' "
+        "seconds'),"
+        " 'ERROR_9999: Erro geral', 1 from n;"
+        "insert into orvex_pcp.producao_automatica (id_producao_automatica, id_linha_producao,"
+        " data_criacao, mensagem_erro, origem_automatica)"
+        " select 5000, 1, datetime(date('now', 'localtime'), '-1 seconds'), 'ontem', 1"));
+    auto& w = abreJanela();
+    selecionaLinha(1);
+    w.btnatualizarClick();
+    auto& m = w.modeloGrade();
+    ASSERT_EQ(m.rowCount(), 100);
+    EXPECT_EQ(m.valor(0, "id_pre_etiqueta").isNull(), true);
+    ASSERT_TRUE(m.canFetchMore({}));
+    // A page starts at the oldest row shown, which it does not show twice.
+    m.fetchMore({});
+    EXPECT_EQ(m.rowCount(), 199);
+    m.fetchMore({});
+    EXPECT_EQ(m.rowCount(), 250);
+    EXPECT_FALSE(m.canFetchMore({}));
+    for (int linha = 0; linha < 250; ++linha)
+        ASSERT_EQ(
+            m.data(m.index(linha, TModeloProducao::colunaMensagem()), Qt::DisplayRole).toString(),
+            QStringLiteral("ERROR_9999: Erro geral"));
+    EXPECT_EQ(m.valor(0, "data_criacao").toDateTime().time(), QTime(6, 4, 10));
+    EXPECT_EQ(m.valor(249, "data_criacao").toDateTime().time(), QTime(6, 0, 1));
+}
+
 TEST_F(EstacaoTest, LinhaTodasMostraTodasAsLinhas) {
     insereLog(1, 1, 1000000001, "ERROR_0006: Código sem ordem de produção");
     insereLog(2, 2, 1000000021, "Gerado Lote Entrada");
