@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 
 namespace orvex::test {
@@ -22,8 +23,12 @@ QString SimuladorPLC::inicia(quint16 porta, const QStringList& opcoes) {
             "Node.js or the simulator's packages are missing: run scripts/deps.sh");
     porta_ = porta != 0 ? porta : portaLivre();
     saida_.clear();
-    // The server's certificate folder is shared by the tests: making it is the slow part.
+    // The server's certificate folder is shared by the tests: making it is the slow part. Two
+    // simulators making it at once collide on its folders, so starts take turns (tests run in
+    // parallel processes).
     const QString pki = QStringLiteral(ORVEX_BIN_DIR "/../plc-pki");
+    QLockFile vez(pki + QStringLiteral(".lock"));
+    if (!vez.tryLock(300000)) return QStringLiteral("another simulator's start holds ") + pki;
     processo_.setProcessChannelMode(QProcess::MergedChannels);
     processo_.start(node,
                     QStringList{sim + QStringLiteral("/plc_opcua.js"), QStringLiteral("--port"),
