@@ -306,42 +306,68 @@ void PostgresBackend::applySessionVariable(const QString& name, const Value& val
     session_.packageVariables.insert(name, value);
 }
 
-// A statement is prepared once per session; the server works out its parameters' types from
-// where they stand (as Oracle converts a bound text to the column's type). A parameter whose
-// place says nothing takes the type of its value.
+namespace {
+
+// Preparing failed for want of parameter types: undetermined, inconsistent or ambiguous ones, or
+// an operator or function chosen for a parameter's guessed type that does not take it.
+bool parameterTypesMissing(pg_result* r) {
+    if (PQresultStatus(r) == PGRES_COMMAND_OK) return false;
+    const QByteArray state(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+    return state == "42P18" || state == "42P08" || state == "42725" || state == "42883";
+}
+
+}  // namespace
+
+// A statement is prepared once per session for each way its values are typed. A parameter
+// holding a fractional number is declared one (a plain "0" next to it would make it an integer
+// and refuse "9.5"); the server works out the others' types from where they stand (as Oracle
+// converts a bound text to the column's type). When their places do not settle them, the
+// parameters take the types of their values: first leaving the type of a null to its place,
+// then, should that still be open, as text.
 const PostgresBackend::Prepared& PostgresBackend::prepared(const EngineStatement& st,
                                                            const Params& params) {
-    const auto it = statements_.find(st.sql);
+    const auto typesOfValues = [&](bool onlyFractions, unsigned nullType) {
+        std::vector<unsigned> types;
+        for (const QString& p : st.paramNames) {
+            const Value* v = params.find(p);
+            if (!v || v->isVoid())
+                types.push_back(nullType);
+            else if (onlyFractions)
+                types.push_back(v->type() == Value::Type::Double ? kFloat8 : 0u);
+            else
+                types.push_back(typeOfValue(*v));
+        }
+        return types;
+    };
+    const std::vector<unsigned> declared = typesOfValues(true, 0);
+    QString key = st.sql;
+    for (const unsigned t : declared) key += t ? u'n' : u'-';
+    const auto it = statements_.find(key);
     if (it != statements_.end()) return it->second;
+
     const QString name = QStringLiteral("s%1").arg(statements_.size() + 1);
     const QByteArray nameUtf8 = name.toUtf8(), sqlUtf8 = st.sql.toUtf8();
     const int n = static_cast<int>(st.paramNames.size());
     // A failed statement would end a transaction in progress: a save point keeps it.
     const bool guarded = depth_ > 0;
-    if (guarded) command(QStringLiteral("SAVEPOINT orvex_prepare"));
-    pg_result* r = PQprepare(conn_, nameUtf8.constData(), sqlUtf8.constData(), n, nullptr);
-    const QByteArray state(PQresultErrorField(r, PG_DIAG_SQLSTATE));
-    // Parameters of undetermined, inconsistent or ambiguous types.
-    if (PQresultStatus(r) != PGRES_COMMAND_OK &&
-        (state == "42P18" || state == "42P08" || state == "42725")) {
+    const auto attempt = [&](const std::vector<unsigned>& types) {
+        if (guarded) command(QStringLiteral("SAVEPOINT orvex_prepare"));
+        pg_result* r = PQprepare(conn_, nameUtf8.constData(), sqlUtf8.constData(), n, types.data());
+        if (guarded && PQstatus(conn_) == CONNECTION_OK)
+            command(PQresultStatus(r) == PGRES_COMMAND_OK
+                        ? QStringLiteral("RELEASE SAVEPOINT orvex_prepare")
+                        : QStringLiteral("ROLLBACK TO SAVEPOINT orvex_prepare"));
+        return r;
+    };
+    pg_result* r = attempt(declared);
+    for (const unsigned nullType : {0u, unsigned{kText}}) {
+        if (!parameterTypesMissing(r)) break;
         PQclear(r);
-        if (guarded) command(QStringLiteral("ROLLBACK TO SAVEPOINT orvex_prepare"));
-        std::vector<unsigned> types;
-        for (const QString& p : st.paramNames) {
-            const Value* v = params.find(p);
-            types.push_back(v ? typeOfValue(*v) : kText);
-        }
-        r = PQprepare(conn_, nameUtf8.constData(), sqlUtf8.constData(), n, types.data());
+        r = attempt(typesOfValues(false, nullType));
     }
-    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-        if (guarded && PQstatus(conn_) == CONNECTION_OK) {
-            PQclear(exec(QStringLiteral("ROLLBACK TO SAVEPOINT orvex_prepare")));
-        }
-        fail(r, st.sql);
-    }
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(r, st.sql);
     PQclear(r);
-    if (guarded) command(QStringLiteral("RELEASE SAVEPOINT orvex_prepare"));
-    return statements_.emplace(st.sql, Prepared{name, n}).first->second;
+    return statements_.emplace(key, Prepared{name, n}).first->second;
 }
 
 ResultSet PostgresBackend::run(const EngineStatement& es, const Params& params) {

@@ -21,6 +21,8 @@ void createSchema(Connection& connection) {
     if (PostgresBackend* server = connection.postgres())
         server->runNativeScript(bundledScript(QStringLiteral("postgres/functions.sql")));
     connection.runScript(bundledScript(QStringLiteral("schema.sql")));
+    if (PostgresBackend* server = connection.postgres())
+        server->runNativeScript(bundledScript(QStringLiteral("postgres/session.sql")));
 }
 
 void loadDemo(Connection& connection, const Params& params) {

@@ -53,6 +53,36 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"least(1, null)", "<null>"}, Case{"mod(7, 0)", "7"},
         Case{"case when 'A' like 'a%' then 1 else 0 end", "0"}));
 
+// Bound values where the statement says little of their types: they act as the numbers (or
+// nulls) they are, as Oracle converts them.
+struct BoundCase {
+    const char* expression;
+    Value peso;
+    Value tara;
+    const char* expected;
+};
+
+TEST(BoundValues, ActAsTheirValues) {
+    test::TestDatabase db;
+    const BoundCase cases[] = {
+        {"decode(:peso, 0, null, :peso)", Value(9.5), Value::null(), "9.5"},
+        {"decode(:peso, 0, null, :peso)", Value(0), Value::null(), "<null>"},
+        {"replace(to_char(:peso, 'FM99990D000'), '.', ',') || '/' ||"
+         " lpad(cast(cast(round(:peso * 1000, 0) as integer) as varchar(6)), 6, '0')",
+         Value(20.15), Value::null(), "20,150/020150"},
+        {"replace(to_char(nvl(:peso, 0) + nvl(:tara, 0), 'FM99990D000'), '.', ',')", Value(1.25),
+         Value::null(), "1,250"},
+    };
+    for (const BoundCase& c : cases) {
+        Params p;
+        p[QStringLiteral("peso")] = c.peso;
+        p[QStringLiteral("tara")] = c.tara;
+        const Value v = db.scalar(QStringLiteral("select %1 from dual").arg(c.expression), p);
+        EXPECT_EQ(v.debugString().toStdString(), c.expected)
+            << c.expression << " with " << c.peso.debugString().toStdString();
+    }
+}
+
 TEST(OracleFormat, NumberTooLargeForMaskShowsHashes) {
     EXPECT_EQ(oracle::formatNumber(12345, "999").toStdString(), "####");
 }

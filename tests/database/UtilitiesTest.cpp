@@ -38,6 +38,19 @@ TEST_F(Utilities, SessionRowsAreReadInOrderAndConsumed) {
     EXPECT_EQ(LeConfiguracaoSessaoBDE(), QString());  // consumed by the first reader
 }
 
+// Stations sharing the plant server hand their settings over at the same time.
+TEST_F(Utilities, SessionRowsOfAnotherServerSessionAreNeitherReadNorConsumed) {
+    if (!test::TestDatabase::onServer()) GTEST_SKIP() << "one session per station file";
+    auto other = db.openAnother();
+    other->execute(
+        "insert into orvex.orvex_session (name, c_value, n_value)"
+        " values ('*BDE*LANGUAGE', '3', 1)");
+    addSessionRow("*BDE*LANGUAGE", "2", 1);
+    EXPECT_EQ(LeConfiguracaoSessaoBDE().toStdString(), "LANGUAGE=2");
+    EXPECT_EQ(other->execute("select c_value from orvex.orvex_session").rows,
+              (std::vector<std::vector<Value>>{{Value("3")}}));
+}
+
 TEST_F(Utilities, SessionRowsNameWildcardsAreLiteral) {
     addSessionRow("xBDExLANGUAGE", "3", 1);  // would match if '*' were a wildcard
     EXPECT_EQ(LeConfiguracaoSessaoBDE(), QString());
