@@ -632,7 +632,8 @@ PostgresDialect::PostgresDialect(std::function<bool(const QString&)> isTable)
 
 namespace {
 
-// Table definitions in the suite's types: PostgreSQL's timestamp keeps fractions of a second
+// Table definitions in the suite's types: its whole numbers have up to 18 digits (pre-labels of
+// ten), more than PostgreSQL's integer holds; PostgreSQL's timestamp keeps fractions of a second
 // (the suite's dates have none) and its binary type is bytea. An index is named without its
 // schema (it always lives in its table's).
 Tokens postgresDdl(Tokens tk) {
@@ -645,6 +646,7 @@ Tokens postgresDdl(Tokens tk) {
     }
     for (Token& t : tk) {
         if (t.isWord("TIMESTAMP")) t.text = QStringLiteral("timestamp(0)");
+        if (t.isWord("INTEGER")) t.text = QStringLiteral("bigint");
         if (t.isWord("BLOB")) t.text = QStringLiteral("bytea");
     }
     return tk;

@@ -277,6 +277,9 @@ CREATE OR REPLACE FUNCTION orvex_sql.to_char(numeric, text, text) RETURNS text L
                      coalesce(substring($3 from '=''(..)'''), '.,'))
 $$;
 
+CREATE OR REPLACE FUNCTION orvex_sql.to_char(double precision, text, text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT orvex_sql.to_char($1::numeric, $2, $3) $$;
+
 -- A text where Oracle would convert it to a date (or a number) first.
 CREATE OR REPLACE FUNCTION orvex_sql.to_char(text, text) RETURNS text LANGUAGE plpgsql STABLE AS $$
 BEGIN

@@ -15,7 +15,6 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -67,38 +66,15 @@ Caixa caixaNumero(int i) {
     return c;
 }
 
-// The conveyor controller: connects to the station's server, sends a box, reads its answer.
-class Esteira {
-public:
-    bool conecta(quint16 porta) {
-        socket_.abort();
-        socket_.connectToHost(QHostAddress::LocalHost, porta);
-        return socket_.waitForConnected(10000);
-    }
-    void desconecta() { socket_.abort(); }
-
-    // Sends the box and waits for its answer until the deadline; false when none came (the
-    // connection dropped or the time ran out).
-    bool envia(Caixa& caixa, const QDeadlineTimer& ate) {
-        ++caixa.envios;
-        socket_.write(caixa.string);
-        if (!socket_.waitForBytesWritten(5000)) return false;
-        QByteArray resposta;
-        while (resposta.isEmpty()) {
-            if (ate.hasExpired() || socket_.state() != QAbstractSocket::ConnectedState)
-                return false;
-            if (socket_.waitForReadyRead(static_cast<int>(qMin<qint64>(200, ate.remainingTime()))))
-                resposta += socket_.readAll();
-        }
-        // A registered box whose label failed gets a second answer right after the first.
-        while (socket_.waitForReadyRead(50)) resposta += socket_.readAll();
-        caixa.resposta = QString::fromLatin1(resposta);
-        return true;
-    }
-
-private:
-    QTcpSocket socket_;
-};
+// Sends the box and waits for its answer until the deadline; false when none came.
+bool envia(test::Esteira& esteira, Caixa& caixa, const QDeadlineTimer& ate) {
+    ++caixa.envios;
+    if (!esteira.envia(caixa.string)) return false;
+    const QString resposta = esteira.resposta(ate);
+    if (resposta.isEmpty()) return false;
+    caixa.resposta = resposta;
+    return true;
+}
 
 class EstacaoMorta : public ::testing::Test {
 protected:
@@ -134,7 +110,7 @@ protected:
                 emDuvida = static_cast<int>(caixas.size()) - 1;
             }
             if (enviadas == 1 && prazoAposEnvio >= 0) ate = QDeadlineTimer(prazoAposEnvio);
-            if (!esteira.envia(caixas[static_cast<std::size_t>(emDuvida)], ate)) return;
+            if (!envia(esteira, caixas[static_cast<std::size_t>(emDuvida)], ate)) return;
             emDuvida = -1;
             estacao.drena();
         }
@@ -171,7 +147,7 @@ protected:
     QTemporaryDir dir;
     quint16 porta = 0;
     test::EstacaoProcesso estacao{banco()};
-    Esteira esteira;
+    test::Esteira esteira;
     std::vector<Caixa> caixas;
     int emDuvida = -1;
 };
@@ -197,7 +173,7 @@ TEST_F(EstacaoMorta, KillAtRandomMomentsLosesOrDoublesNoBoxAndLotsAddUp) {
     ASSERT_NO_FATAL_FAILURE(inicia());
     if (emDuvida >= 0) {
         EXPECT_TRUE(
-            esteira.envia(caixas[static_cast<std::size_t>(emDuvida)], QDeadlineTimer(60000)))
+            envia(esteira, caixas[static_cast<std::size_t>(emDuvida)], QDeadlineTimer(60000)))
             << "no answer after the last restart\n"
             << estacao.saida().toStdString();
     }

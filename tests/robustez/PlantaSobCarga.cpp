@@ -33,6 +33,29 @@ void inserePreEtiqueta(Connection& c, qlonglong id, int linha, int sequencialPro
               p);
 }
 
+bool Esteira::conecta(quint16 porta) {
+    socket_.abort();
+    socket_.connectToHost(QHostAddress::LocalHost, porta);
+    return socket_.waitForConnected(10000);
+}
+
+bool Esteira::envia(const QByteArray& caixa) {
+    socket_.write(caixa);
+    return socket_.waitForBytesWritten(5000);
+}
+
+QString Esteira::resposta(const QDeadlineTimer& ate) {
+    QByteArray resposta;
+    while (resposta.isEmpty()) {
+        if (ate.hasExpired() || socket_.state() != QAbstractSocket::ConnectedState) return {};
+        if (socket_.waitForReadyRead(static_cast<int>(qMin<qint64>(200, ate.remainingTime()))))
+            resposta += socket_.readAll();
+    }
+    // A registered box whose label failed gets a second answer right after the first.
+    while (socket_.waitForReadyRead(50)) resposta += socket_.readAll();
+    return QString::fromLatin1(resposta);
+}
+
 Desfecho::Tipo Desfecho::tipo() const {
     if (lotes == 1 && gerados == 1) return Tipo::Registrada;
     if (lotes == 0 && gerados == 0 && falhas > 0) return Tipo::Falhou;

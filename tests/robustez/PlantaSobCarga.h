@@ -7,8 +7,10 @@
 
 #include "database/Connection.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
+#include <QTcpSocket>
 
 #include <map>
 
@@ -47,6 +49,22 @@ std::map<QString, qint64> falhasSemPreEtiqueta(Connection& c);
 // a separation lot whose weight is not the sum of its pre-labels' weights or of their lot
 // entries' weights.
 QStringList conferencia(Connection& c);
+
+// The conveyor controller of a "Torfresma" line: connects to the station's server, sends a box,
+// reads its answer.
+class Esteira {
+public:
+    bool conecta(quint16 porta);
+    void desconecta() { socket_.abort(); }
+    // Sends a box; false when it could not be written.
+    bool envia(const QByteArray& caixa);
+    // Waits for the answer to the box sent until the deadline; empty when none came (the
+    // connection dropped or the time ran out).
+    QString resposta(const QDeadlineTimer& ate);
+
+private:
+    QTcpSocket socket_;
+};
 
 // Counts of boxes by outcome, and of the failed ones by error code, for a report.
 struct Contagem {

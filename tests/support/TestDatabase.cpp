@@ -46,8 +46,13 @@ bool TestDatabase::onServer() {
     return qEnvironmentVariable("ORVEX_TEST_ENGINE") == QLatin1String("postgres");
 }
 
-TestDatabase::TestDatabase(Content content, const QString& user) {
-    if (onServer()) {
+bool TestDatabase::hasServer() {
+    return !qEnvironmentVariableIsEmpty("ORVEX_TEST_SERVER");
+}
+
+TestDatabase::TestDatabase(Content content, const QString& user, Engine engine) {
+    const bool server = engine == Engine::Server || onServer();
+    if (server) {
         static std::atomic<int> counter{0};
         admin_ = Connection::open(serverDatabase(QStringLiteral("postgres")));
         const QString source = schemaTemplate(*admin_);
@@ -61,7 +66,7 @@ TestDatabase::TestDatabase(Content content, const QString& user) {
         connection_ = Connection::openSqlite(fileName_, Connection::OpenMode::Create);
     }
     connection_->session().user = user;
-    if (!onServer()) createSchema(*connection_);
+    if (!server) createSchema(*connection_);
     if (content == Content::Demo) {
         Params p;
         p[QStringLiteral("NOME_ESTACAO")] = NomeEstacao();

@@ -17,7 +17,11 @@ namespace orvex::test {
 class TestDatabase {
 public:
     enum class Content { Schema, Demo };
-    explicit TestDatabase(Content content = Content::Schema, const QString& user = "OPERADOR");
+    // Where the database lives: as the run chose (onServer()), or on the test server whatever
+    // the run chose (for tests of the server itself; skip them when hasServer() is false).
+    enum class Engine { Chosen, Server };
+    explicit TestDatabase(Content content = Content::Schema, const QString& user = "OPERADOR",
+                          Engine engine = Engine::Chosen);
     ~TestDatabase();
 
     Connection& connection() { return *connection_; }
@@ -25,6 +29,8 @@ public:
     QString fileName() const { return fileName_; }
     // Whether the fixtures of this run use the test server.
     static bool onServer();
+    // Whether the run has a test server.
+    static bool hasServer();
     QString folder() const { return dir_.path(); }
 
     // Runs a statement (or a ';'-separated script) on the connection.
