@@ -103,23 +103,25 @@ QStringList conferencia(Connection& c) {
     const qint64 orfas =
         c.execute(QStringLiteral("select count(*) from orvex_pcp.lote_entrada le where"
                                  " (select count(*) from orvex_pcp.producao_automatica pa"
-                                 " where pa.id_lote_entrada = le.id_lote_entrada) <> 1"))
+                                 " where pa.id_lote_entrada = le.id_lote_entrada"
+                                 " and pa.mensagem_erro = 'Gerado Lote Entrada') <> 1"))
             .rows.front()
             .front()
             .toInt64();
     if (orfas > 0)
-        problemas << QStringLiteral("%1 lot entries without exactly one log row").arg(orfas);
+        problemas
+            << QStringLiteral("%1 lot entries without exactly one registered log row").arg(orfas);
 
-    const ResultSet lotes = c.execute(QStringLiteral(
-        "select l.id_lote_separacao, l.peso_produzido,"
-        " (select sum(pe.peso_liquido) from orvex_pcp.pre_etiqueta pe"
-        "   where pe.id_lote_separacao = l.id_lote_separacao),"
-        " (select sum(le.peso) from orvex_pcp.pre_etiqueta pe"
-        "   join orvex_pcp.producao_automatica pa on pa.id_pre_etiqueta = pe.id_pre_etiqueta"
-        "    and pa.id_lote_entrada is not null"
-        "   join orvex_pcp.lote_entrada le on le.id_lote_entrada = pa.id_lote_entrada"
-        "   where pe.id_lote_separacao = l.id_lote_separacao)"
-        " from orvex_pcp.lote_separacao l"));
+    const ResultSet lotes = c.execute(
+        QStringLiteral("select l.id_lote_separacao, l.peso_produzido,"
+                       " (select sum(pe.peso_liquido) from orvex_pcp.pre_etiqueta pe"
+                       "   where pe.id_lote_separacao = l.id_lote_separacao),"
+                       " (select sum(le.peso) from orvex_pcp.lote_entrada le"
+                       "   where le.id_lote_entrada in (select pa.id_lote_entrada"
+                       "    from orvex_pcp.pre_etiqueta pe join orvex_pcp.producao_automatica pa"
+                       "     on pa.id_pre_etiqueta = pe.id_pre_etiqueta"
+                       "    where pe.id_lote_separacao = l.id_lote_separacao))"
+                       " from orvex_pcp.lote_separacao l"));
     for (const auto& lote : lotes.rows) {
         const double produzido = lote[1].toDouble(), preEtiquetas = lote[2].toDouble(),
                      entradas = lote[3].toDouble();

@@ -45,9 +45,10 @@ std::map<qlonglong, Desfecho> desfechosPorPreEtiqueta(Connection& c);
 // Rows of failed boxes that name no pre-label, counted by the box data string they hold.
 std::map<QString, qint64> falhasSemPreEtiqueta(Connection& c);
 
-// Problems of the database as a whole (empty when none): a lot entry without exactly one log row,
-// a separation lot whose weight is not the sum of its pre-labels' weights or of their lot
-// entries' weights.
+// Problems of the database as a whole (empty when none): a lot entry without exactly one
+// "Gerado Lote Entrada" row (a failed row may name it too: its label failed after it was
+// registered), a separation lot whose weight is not the sum of its pre-labels' weights or of
+// their lot entries' weights.
 QStringList conferencia(Connection& c);
 
 // The conveyor controller of a "Torfresma" line: connects to the station's server, sends a box,
