@@ -29,7 +29,7 @@ extern const QString Q_ValidarEtiqueta;
 extern const QString Q_DestinoOP;
 // The day's newest separation lot of a product (id 0), or one lot by id.
 extern const QString Q_LoteSeparacao;
-// The labelled boxes of the product's lots with lot totals, newest lot and box first.
+// The lot totals of an order's labelled boxes of a day, over the lot of its newest box.
 extern const QString Q_PreEtiqueta;
 // The totals of one lot over every box in it, whichever order, line or station put it there:
 // the lot values of Q_PreEtiqueta (total and mean net weight, last sequence, automatic samples,

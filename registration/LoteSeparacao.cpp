@@ -109,9 +109,9 @@ void TLoteSeparacao::LeTotaisLote() {
 void TLoteSeparacao::ControlaOrdem() {
     Params e;
     e[s("SEQUENCIAL_PRODUTO")] = caixa_.FSequencialProduto.toDouble();
-    e[s("ID_PRE_ETIQUETA")] = 0;
     e[s("ID_TABELA_PCP")] = ordem();
     e[s("DATA_PRODUCAO")] = dia_;
+    e[s("DIA_SEGUINTE")] = dia_.addDays(1);
     const TRegistro daOrdem = banco_.primeiraLinha(consultas::Q_PreEtiqueta, e);
     const qint64 peso = acrescimoOrdem();
     const qint64 produzir = caixa::gramas(destino_[s("QUANTIDADE_PRODUZIR")].toDouble());

@@ -942,7 +942,7 @@ CREATE INDEX orvex_pcp.ix_ordem_producao_tabela ON orvex_pcp.ordem_producao (id_
 -- Pre-labels: by alphanumeric code (conveyor messages), by separation lot, by product and order.
 CREATE INDEX orvex_pcp.ix_pre_etiqueta_alfa ON orvex_pcp.pre_etiqueta (id_alfa);
 CREATE INDEX orvex_pcp.ix_pre_etiqueta_lote_separacao ON orvex_pcp.pre_etiqueta (id_lote_separacao);
-CREATE INDEX orvex_pcp.ix_pre_etiqueta_produto_op ON orvex_pcp.pre_etiqueta (sequencial_produto, id_tabela_pcp);
+CREATE INDEX orvex_pcp.ix_pre_etiqueta_produto_op ON orvex_pcp.pre_etiqueta (sequencial_produto, id_tabela_pcp, data_criacao);
 
 -- Separation lots: the day's newest lot of a product, the day's highest lot number.
 CREATE INDEX orvex_pcp.ix_lote_separacao_produto_data ON orvex_pcp.lote_separacao (sequencial_produto, data_lote);
