@@ -25,8 +25,11 @@ class Backend {
 public:
     virtual ~Backend() = default;
     virtual QString engine() const = 0;
-    // Runs one statement text of the library with its parameters.
-    virtual ResultSet execute(const QString& sql, const Params& params) = 0;
+    // Every row of a result.
+    static constexpr qsizetype kAllRows = -1;
+    // Runs one statement text of the library with its parameters. A read returns at most maxRows
+    // rows (all with kAllRows) and the engine reads no further; a write always runs to its end.
+    virtual ResultSet execute(const QString& sql, const Params& params, qsizetype maxRows) = 0;
     // Transactions nest: the outermost takes the write lock, inner ones are save points.
     virtual void begin() = 0;
     virtual void commit() = 0;

@@ -34,16 +34,16 @@ std::unique_ptr<Connection> Connection::open(const QString& target, OpenMode mod
 
 Connection::~Connection() = default;
 
-ResultSet Connection::execute(const QString& sql, const Params& params) {
+ResultSet Connection::execute(const QString& sql, const Params& params, qsizetype maxRows) {
     std::lock_guard lock(mutex_);
-    return backend_->execute(sql, params);
+    return backend_->execute(sql, params, maxRows);
 }
 
 void Connection::runScript(const QString& script, const Params& params) {
     Transaction t(*this);
     for (const QString& statement : sql::splitScript(script)) {
         try {
-            backend_->execute(statement, params);
+            backend_->execute(statement, params, Backend::kAllRows);
         } catch (const DatabaseError& e) {
             throw DatabaseError(e.message() + QStringLiteral("\nin: ") + statement.left(400),
                                 e.kind());

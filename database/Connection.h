@@ -31,8 +31,9 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Runs one statement of the library's dialect.
-    ResultSet execute(const QString& sql, const Params& params = {});
+    // Runs one statement of the library's dialect; a read returns at most maxRows rows.
+    ResultSet execute(const QString& sql, const Params& params = {},
+                      qsizetype maxRows = Backend::kAllRows);
     // Runs a script of statements separated by ';' (a BEGIN ... END; block is one statement),
     // all in one transaction.
     void runScript(const QString& script, const Params& params = {});

@@ -41,6 +41,13 @@ struct Translation {
     bool changesSchema = false;               // DDL: the engine must reload its catalogue
 };
 
+// The rows one statement of a translation may stop after: a limit applies to the result that a
+// read returns (its last statement); a write and the statements before the last run in full
+// (-1).
+inline qsizetype rowsToRead(const Translation& tr, const EngineStatement& es, qsizetype maxRows) {
+    return !tr.writes && &es == &tr.statements.back() ? maxRows : -1;
+}
+
 class Dialect {
 public:
     virtual ~Dialect() = default;

@@ -8,6 +8,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvex {
@@ -370,7 +371,7 @@ const PostgresBackend::Prepared& PostgresBackend::prepared(const EngineStatement
     return statements_.emplace(key, Prepared{name, n}).first->second;
 }
 
-ResultSet PostgresBackend::run(const EngineStatement& es, const Params& params) {
+ResultSet PostgresBackend::run(const EngineStatement& es, const Params& params, qsizetype maxRows) {
     const Prepared& p = prepared(es, params);
     std::vector<QByteArray> texts(static_cast<std::size_t>(p.paramCount));
     std::vector<const char*> values(texts.size(), nullptr);
@@ -413,7 +414,9 @@ ResultSet PostgresBackend::run(const EngineStatement& es, const Params& params) 
         engineNames.append(QString::fromUtf8(PQfname(r, c)));
         declared.append(declaredType(PQftype(r, c)));
     }
-    const int nrows = PQntuples(r);
+    // The server sends the whole result; only the rows asked for are converted.
+    const int nrows =
+        maxRows < 0 ? PQntuples(r) : static_cast<int>(std::min<qsizetype>(PQntuples(r), maxRows));
     rs.rows.reserve(static_cast<std::size_t>(nrows));
     for (int row = 0; row < nrows; ++row) {
         std::vector<Value> values;
@@ -451,7 +454,7 @@ QStringList PostgresBackend::probeDeclaredTypes(const QString& sql) {
     return types;
 }
 
-ResultSet PostgresBackend::execute(const QString& sql, const Params& params) {
+ResultSet PostgresBackend::execute(const QString& sql, const Params& params, qsizetype maxRows) {
     ensureConnected();
     auto it = translations_.find(sql);
     if (it == translations_.end()) it = translations_.emplace(sql, dialect_.translate(sql)).first;
@@ -464,7 +467,7 @@ ResultSet PostgresBackend::execute(const QString& sql, const Params& params) {
         ResultSet last;
         qint64 affected = 0;
         for (const EngineStatement& es : tr.statements) {
-            last = run(es, params);
+            last = run(es, params, rowsToRead(tr, es, maxRows));
             affected += last.rowsAffected;
             if (!es.sessionVariable.isEmpty()) {
                 applySessionVariable(es.sessionVariable, last.rows.empty() || last.rows[0].empty()

@@ -23,7 +23,7 @@ public:
     PostgresBackend& operator=(const PostgresBackend&) = delete;
 
     QString engine() const override { return QStringLiteral("postgres"); }
-    ResultSet execute(const QString& sql, const Params& params) override;
+    ResultSet execute(const QString& sql, const Params& params, qsizetype maxRows) override;
     void begin() override;
     void commit() override;
     void rollback() override;
@@ -57,7 +57,7 @@ private:
     pg_result* exec(const QString& sql);
     void command(const QString& sql);
     const Prepared& prepared(const EngineStatement& st, const Params& params);
-    ResultSet run(const EngineStatement& st, const Params& params);
+    ResultSet run(const EngineStatement& st, const Params& params, qsizetype maxRows);
     void applySessionVariable(const QString& name, const Value& value);
     QStringList probeDeclaredTypes(const QString& sql);
     [[noreturn]] void fail(pg_result* result, const QString& context);

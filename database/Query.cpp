@@ -29,8 +29,16 @@ Connection& Query::connection() const {
 }
 
 Query& Query::open() {
+    return openRows(Backend::kAllRows);
+}
+
+Query& Query::openFirstRow() {
+    return openRows(1);
+}
+
+Query& Query::openRows(qsizetype maxRows) {
     close();
-    result_ = connection().execute(sql(), params_);
+    result_ = connection().execute(sql(), params_, maxRows);
     active_ = true;
     row_ = 0;
     return *this;

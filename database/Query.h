@@ -33,6 +33,8 @@ public:
 
     // Runs the statement and keeps its rows; the cursor is on the first row.
     Query& open();
+    // The same, keeping only the first row: the engine stops reading there.
+    Query& openFirstRow();
     // Runs a statement that returns no rows; the count of rows it changed.
     qint64 execSql();
     void close();
@@ -60,6 +62,7 @@ public:
     Connection& connection() const;
 
 private:
+    Query& openRows(qsizetype maxRows);
     int rows() const { return static_cast<int>(result_.rows.size()); }
     int fieldIndex(const QString& name) const;  // throws when there is no such column
 

@@ -283,7 +283,7 @@ void SqliteBackend::giveBack(const QString& sql, sqlite3_stmt* st) {
     statements_.emplace(sql, st);
 }
 
-ResultSet SqliteBackend::run(const EngineStatement& es, const Params& params) {
+ResultSet SqliteBackend::run(const EngineStatement& es, const Params& params, qsizetype maxRows) {
     sqlite3_stmt* st = checkout(es.sql);
     ++statementsRun_;
     struct Return {
@@ -305,7 +305,7 @@ ResultSet SqliteBackend::run(const EngineStatement& es, const Params& params) {
     QStringList engineNames;
     for (int c = 0; c < ncol; ++c)
         engineNames.append(QString::fromUtf8(sqlite3_column_name(st, c)));
-    for (;;) {
+    while (maxRows < 0 || static_cast<qsizetype>(rs.rows.size()) < maxRows) {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) fail(es.sql);
@@ -336,7 +336,7 @@ QStringList SqliteBackend::probeDeclaredTypes(const QString& sql) {
     return types;
 }
 
-ResultSet SqliteBackend::execute(const QString& sql, const Params& params) {
+ResultSet SqliteBackend::execute(const QString& sql, const Params& params, qsizetype maxRows) {
     auto it = translations_.find(sql);
     if (it == translations_.end()) it = translations_.emplace(sql, dialect_.translate(sql)).first;
     const Translation tr = it->second;  // a copy: nested calls may grow the map
@@ -350,7 +350,7 @@ ResultSet SqliteBackend::execute(const QString& sql, const Params& params) {
         ResultSet last;
         qint64 affected = 0;
         for (const EngineStatement& es : tr.statements) {
-            last = run(es, params);
+            last = run(es, params, rowsToRead(tr, es, maxRows));
             affected += last.rowsAffected;
         }
         last.rowsAffected = affected;

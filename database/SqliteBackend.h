@@ -36,7 +36,7 @@ public:
     SqliteBackend& operator=(const SqliteBackend&) = delete;
 
     QString engine() const override { return QStringLiteral("sqlite"); }
-    ResultSet execute(const QString& sql, const Params& params) override;
+    ResultSet execute(const QString& sql, const Params& params, qsizetype maxRows) override;
     void begin() override;
     void commit() override;
     void rollback() override;
@@ -60,7 +60,7 @@ public:
     qint64 statementsRun() const { return statementsRun_; }
 
 private:
-    ResultSet run(const EngineStatement& st, const Params& params);
+    ResultSet run(const EngineStatement& st, const Params& params, qsizetype maxRows);
     // The declared column types of a statement that is prepared and never run.
     QStringList probeDeclaredTypes(const QString& sql);
     sqlite3_stmt* checkout(const QString& sql);

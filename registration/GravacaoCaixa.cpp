@@ -24,11 +24,21 @@ Value soData(const Value& v) {
 
 }  // namespace
 
-void TPassosCaixa::GravaLoteEntrada() {
+QString TEspecieMovimento::de(const TAcessoBanco& banco, const Value& tipoMovimento) {
+    const QString tipo = tipoMovimento.toString();
+    if (!lida_ || tipo != tipo_) {
+        Params p;
+        p[s("1")] = tipoMovimento;
+        especie_ = banco.valor(consultas::EspecieMovimento, p).toString();
+        tipo_ = tipo;
+        lida_ = true;
+    }
+    return especie_;
+}
+
+void TPassosCaixa::GravaLoteEntrada(TEspecieMovimento& especie) {
     caixa_.vIdLoteEntrada = banco_.proximoValor(consultas::ProximoLoteEntrada);
-    Params especie;
-    especie[s("1")] = parametros_[s("producao")];
-    caixa_.v_especieMovimento = banco_.valor(consultas::EspecieMovimento, especie).toString();
+    caixa_.v_especieMovimento = especie.de(banco_, parametros_[s("producao")]);
     caixa_.numeroCaixa = GeraNumeroCaixa();
 
     const TRegistro& produto = caixa_.detalhesProduto;

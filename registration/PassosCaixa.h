@@ -28,7 +28,7 @@ public:
     void CalculaPesoLiquido();
     void VerificaMateriaPrima();
     // Registration writes of a box without error.
-    void GravaLoteEntrada();
+    void GravaLoteEntrada(TEspecieMovimento& especie);
     void VerificaQuantidadeProduzida();
     QString GeraNumeroCaixa();
 

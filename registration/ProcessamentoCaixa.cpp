@@ -106,7 +106,7 @@ void TProcessamentoCaixa::ExecutaPassos(TPassosCaixa& passos) {
 }
 
 void TProcessamentoCaixa::GravaRegistro(TPassosCaixa& passos) {
-    passos.GravaLoteEntrada();
+    passos.GravaLoteEntrada(especieMovimento_);
     if (contexto_.vEsteira != u"Asuan") passos.VerificaQuantidadeProduzida();
     GravaLog(m::GeradoLoteEntrada, caixa::numeroPreEtiqueta(caixa_.FNumeroCaixa),
              Value(caixa_.vIdLoteEntrada));

@@ -87,6 +87,17 @@ struct TCaixa {
     bool registrada() const { return vIdLoteEntrada > 0; }
 };
 
+// The stock species of the production movement type, read once for a run (again only when the
+// movement type in the settings changes).
+class TEspecieMovimento {
+public:
+    QString de(const TAcessoBanco& banco, const Value& tipoMovimento);
+
+private:
+    bool lida_ = false;
+    QString tipo_, especie_;
+};
+
 // The company's production settings as the window's Q_Parametros gives them.
 TRegistro ParametrosEmpresa(const TAcessoBanco& banco, const Value& codigoEmpresa);
 
@@ -140,6 +151,7 @@ private:
     // Kept from box to box, as the reading thread keeps them.
     int vImprimiEtiquetaErro_ = 0;
     QString origem_;
+    TEspecieMovimento especieMovimento_;
     bool falhaGravada_ = false;
     double idLogFalha_ = 0;
 };

@@ -19,27 +19,40 @@ Value TRegistro::operator[](const QString& coluna) const {
     return v ? *v : Value::null();
 }
 
-Query TAcessoBanco::abre(const QString& sql, const Params& parametros) const {
-    Query q(conexao_, sql);
+namespace {
+
+Query comParametros(Connection& conexao, const QString& sql, const Params& parametros) {
+    Query q(conexao, sql);
     for (const QString& nome : parametros.names()) q.param(nome) = *parametros.find(nome);
+    return q;
+}
+
+}  // namespace
+
+Query TAcessoBanco::abre(const QString& sql, const Params& parametros) const {
+    Query q = comParametros(conexao_, sql, parametros);
     q.open();
     return q;
 }
 
+Query TAcessoBanco::abrePrimeiraLinha(const QString& sql, const Params& parametros) const {
+    Query q = comParametros(conexao_, sql, parametros);
+    q.openFirstRow();
+    return q;
+}
+
 TRegistro TAcessoBanco::primeiraLinha(const QString& sql, const Params& parametros) const {
-    return TRegistro::linhaAtual(abre(sql, parametros));
+    return TRegistro::linhaAtual(abrePrimeiraLinha(sql, parametros));
 }
 
 Value TAcessoBanco::valor(const QString& sql, const Params& parametros) const {
-    const Query q = abre(sql, parametros);
+    const Query q = abrePrimeiraLinha(sql, parametros);
     if (q.eof() || q.fieldNames().isEmpty()) return Value::null();
     return q.field(q.fieldNames().front());
 }
 
 qint64 TAcessoBanco::executa(const QString& sql, const Params& parametros) const {
-    Query q(conexao_, sql);
-    for (const QString& nome : parametros.names()) q.param(nome) = *parametros.find(nome);
-    return q.execSql();
+    return comParametros(conexao_, sql, parametros).execSql();
 }
 
 double TAcessoBanco::proximoValor(const QString& sqlSequencia) const {

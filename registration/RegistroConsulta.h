@@ -36,7 +36,7 @@ public:
     Connection& conexao() const { return conexao_; }
     // A query on this connection with its text and parameters, opened.
     Query abre(const QString& sql, const Params& parametros = {}) const;
-    // The first row of a query; empty when it has none.
+    // The first row of a query; empty when it has none. The engine reads no further row.
     TRegistro primeiraLinha(const QString& sql, const Params& parametros = {}) const;
     // The first column of the first row; Null when there is no row.
     Value valor(const QString& sql, const Params& parametros = {}) const;
@@ -48,6 +48,8 @@ public:
     QString usuario() const;
 
 private:
+    Query abrePrimeiraLinha(const QString& sql, const Params& parametros) const;
+
     Connection& conexao_;
 };
 

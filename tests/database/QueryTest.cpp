@@ -35,6 +35,23 @@ TEST_F(QueryTest, NameUsedTwiceIsOneValueAndNamesIgnoreCase) {
     EXPECT_EQ(db.scalar("select n from orvex.t where id = 7").toDouble(), 14.0);
 }
 
+TEST_F(QueryTest, FirstRowOnlyKeepsTheFirstRowAndTheColumnsAndAllRowsStillComeOtherwise) {
+    db.exec("insert into orvex.t (id, s) values (1, 'x')");
+    db.exec("insert into orvex.t (id, s) values (2, 'x')");
+    db.exec("insert into orvex.t (id, s) values (3, 'x')");
+    Query q(db.connection(), "select id, s from orvex.t order by id desc");
+    q.openFirstRow();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.fieldNames(), QStringList({"ID", "S"}));
+    EXPECT_EQ(q.field("id").toInt(), 3);
+    q.next();
+    EXPECT_TRUE(q.eof());
+    EXPECT_EQ(q.open().recordCount(), 3);
+
+    Query vazia(db.connection(), "select id from orvex.t where id > 3");
+    EXPECT_TRUE(vazia.openFirstRow().eof());
+}
+
 TEST_F(QueryTest, MissingParameterIsAnError) {
     Query q(db.connection(), "select * from orvex.t where id = :id");
     EXPECT_THROW(q.open(), DatabaseError);
