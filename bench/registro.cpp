@@ -6,6 +6,9 @@
 //    transaction of 12 point reads, 3 sequence bumps, 2 inserts and 3 updates on tables of a
 //    million rows, WAL, synchronous=FULL), measured in the same run;
 //  - statements per box, resident memory after 10,000 and 100,000 boxes;
+//  - the label path of a box on its own: the layout's header, its parameter list from the label
+//    record, the layout query and the ZPL text written to a file port (the demo plant's box
+//    layout);
 //  - the reply time of the real headless station ("Torfresma" line of the demo plant, labels to a
 //    file port) with two million log rows of earlier days and with none.
 // The last line reads "ratios: limit R1 day R2 year R3 history R4".
@@ -16,8 +19,10 @@
 // reported after a tenth of them and after all).
 
 #include "database/Connection.h"
+#include "database/Database.h"
 #include "database/Schema.h"
 #include "database/SqliteBackend.h"
+#include "labels/LabelParameters.h"
 #include "registration/ProcessamentoCaixa.h"
 #include "tests/data/PlantaRegistro.h"
 #include "tests/support/EstacaoProcesso.h"
@@ -97,8 +102,10 @@ SELECT 10000000 + 2 * (id_pre_etiqueta - 5000000000) + k.k, 1, id_pre_etiqueta,
   FROM orvex_pcp.pre_etiqueta, (SELECT 0 k UNION ALL SELECT 1) k WHERE id_pre_etiqueta >= 5000000000;
 )SQL";
 
-// The measured day: product 1010 (lot separation) on order 501, pre-labels never used before.
+// The measured day: product 1010 (lot separation) on order 501, pre-labels never used before; new
+// lots numbered above the plant's and the history's own.
 const char* const kPreEtiquetasMedidas = R"SQL(
+ALTER SEQUENCE orvex_pcp.sq_lote_separacao RESTART WITH 2000000;
 UPDATE orvex_pcp.item_tabela_pcp SET quantidade_produzir = 1e12 WHERE id_item_tabela_pcp = 5010;
 INSERT INTO orvex_pcp.pre_etiqueta (id_pre_etiqueta, id_linha_producao, sequencial_produto, amostra,
   amostra_automatica, ultima_etiqueta_lote)
@@ -268,6 +275,53 @@ void medeMemoria(int caixas) {
     }
 }
 
+// ---- the label path -----------------------------------------------------------------------------
+
+// A demo plant's database file in the folder; the run ends when it cannot be made.
+QString bancoDemo(const QTemporaryDir& pasta, const QString& nome) {
+    const QString banco = pasta.filePath(nome);
+    const QString erro = test::criaBancoDemo(banco);
+    if (!erro.isEmpty()) {
+        std::fprintf(stderr, "init-db: %s\n", qPrintable(erro));
+        std::exit(1);
+    }
+    return banco;
+}
+
+// Median time of one box label on the demo plant's ZPL box layout, printed to a file port.
+double medeEtiqueta(int etiquetas) {
+    QTemporaryDir pasta;
+    const QString banco = bancoDemo(pasta, QStringLiteral("labels.db"));
+    auto conexao = Connection::openSqlite(banco);
+    Database alias(QStringLiteral("Data_Base"));
+    alias.attach(conexao.get());
+    constexpr double kLayoutCaixa = 1;
+    TEtiqueta etiqueta;
+    etiqueta.codigoProduto = QStringLiteral("1001");
+    etiqueta.portaImpressora = pasta.filePath(QStringLiteral("zebra.prn"));
+    etiqueta.idLayoutImpressao = kLayoutCaixa;
+    std::vector<double> tempos;
+    for (int i = 0; i < etiquetas; ++i) {
+        etiqueta.numeroCaixa = QStringLiteral("%1").arg(1000000 + i, 8, 10, QChar(u'0'));
+        etiqueta.pesoLiquido = 19 + (i % 2000) / 1000.0;
+        const auto inicio = Relogio::now();
+        Params p;
+        p[QStringLiteral("ID_LAYOUT")] = kLayoutCaixa;
+        const QString sql = conexao
+                                ->execute(QStringLiteral("SELECT L.SQL FROM ORVEX_VEN.LAYOUT_EXP L"
+                                                         " WHERE L.ID_LAYOUT_EXP = :ID_LAYOUT"),
+                                          p, 1)
+                                .rows.at(0)
+                                .at(0)
+                                .toString();
+        ImprimeLayoutZPL(labelParameters(sql, etiqueta, 0), etiqueta.portaImpressora, {}, {},
+                         kLayoutCaixa);
+        tempos.push_back(microsDesde(inicio));
+    }
+    alias.detach();
+    return mediana(tempos);
+}
+
 // ---- the real station ---------------------------------------------------------------------------
 
 constexpr int kLinhaTorfresma = 3;
@@ -285,12 +339,7 @@ SELECT 50000000 + i, 1 + i % 4, NULL, NULL, date('now', 'localtime', '-' || (1 +
 // Median reply time of registered boxes sent one after another to the "Torfresma" line.
 double medeRespostaEstacao(int linhasLog, int caixas) {
     QTemporaryDir pasta;
-    const QString banco = pasta.filePath(QStringLiteral("station.db"));
-    const QString erro = test::criaBancoDemo(banco);
-    if (!erro.isEmpty()) {
-        std::fprintf(stderr, "init-db: %s\n", qPrintable(erro));
-        std::exit(1);
-    }
+    const QString banco = bancoDemo(pasta, QStringLiteral("station.db"));
     const quint16 porta = test::portaLivre();
     {
         auto c = Connection::openSqlite(banco);
@@ -379,6 +428,9 @@ int main(int argc, char** argv) {
     };
     const Dia d = medeBanco("day ", 0);
     const Dia a = medeBanco("year", escalado(1000000));
+
+    std::printf("label path (parameters, layout query, ZPL to a file port): %.0f us per label\n",
+                medeEtiqueta(std::max(50, escalado(1000))));
 
     if (!args.contains(QStringLiteral("--skip-memory"))) {
         int caixas = escalado(100000);
