@@ -2,6 +2,7 @@
 // One database engine behind a connection. The connection serialises calls; a backend is never
 // entered by two threads at once.
 
+#include "database/Dialect.h"
 #include "database/Params.h"
 
 #include <QDateTime>
@@ -37,6 +38,30 @@ public:
     virtual int transactionDepth() const = 0;
     // Whether a table or view of this (schema-qualified) name exists.
     virtual bool hasTable(const QString& qualifiedName) = 0;
+
+protected:
+    // Runs a translation's statements (`runAll`). Writes outside a transaction run in one of
+    // their own that takes the write lock first, so that a reader's snapshot never has to be
+    // upgraded (which could fail under another process's writes), and a block is all or nothing:
+    // committed when every statement ran, rolled back when one raises.
+    template <class RunAll>
+    ResultSet runAtomically(const Translation& tr, RunAll&& runAll) {
+        const bool own = (tr.writes && transactionDepth() == 0 && !tr.changesSchema) || tr.isBlock;
+        if (own) begin();
+        try {
+            ResultSet result = runAll();
+            if (own) commit();
+            return result;
+        } catch (...) {
+            if (own) {
+                try {
+                    rollback();
+                } catch (...) {
+                }
+            }
+            throw;
+        }
+    }
 };
 
 }  // namespace orvex

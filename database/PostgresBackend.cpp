@@ -461,9 +461,7 @@ ResultSet PostgresBackend::execute(const QString& sql, const Params& params, qsi
     const Translation tr = it->second;
     syncSession();
 
-    const bool ownTransaction = (tr.writes && depth_ == 0 && !tr.changesSchema) || tr.isBlock;
-    if (ownTransaction) begin();
-    try {
+    const ResultSet result = runAtomically(tr, [&] {
         ResultSet last;
         qint64 affected = 0;
         for (const EngineStatement& es : tr.statements) {
@@ -478,21 +476,13 @@ ResultSet PostgresBackend::execute(const QString& sql, const Params& params, qsi
             }
         }
         last.rowsAffected = affected;
-        if (ownTransaction) commit();
-        if (tr.changesSchema) {
-            loadCatalogue();
-            translations_.clear();
-        }
         return last;
-    } catch (...) {
-        if (ownTransaction) {
-            try {
-                rollback();
-            } catch (...) {
-            }
-        }
-        throw;
+    });
+    if (tr.changesSchema) {
+        loadCatalogue();
+        translations_.clear();
     }
+    return result;
 }
 
 void PostgresBackend::begin() {

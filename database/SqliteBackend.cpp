@@ -341,12 +341,7 @@ ResultSet SqliteBackend::execute(const QString& sql, const Params& params, qsize
     if (it == translations_.end()) it = translations_.emplace(sql, dialect_.translate(sql)).first;
     const Translation tr = it->second;  // a copy: nested calls may grow the map
 
-    // Writes outside a transaction run in one of their own that takes the write lock first, so
-    // that a reader's snapshot never has to be upgraded (which could fail under another
-    // process's writes) and a block is all or nothing.
-    const bool ownTransaction = (tr.writes && depth_ == 0 && !tr.changesSchema) || tr.isBlock;
-    if (ownTransaction) begin();
-    try {
+    const ResultSet result = runAtomically(tr, [&] {
         ResultSet last;
         qint64 affected = 0;
         for (const EngineStatement& es : tr.statements) {
@@ -354,21 +349,13 @@ ResultSet SqliteBackend::execute(const QString& sql, const Params& params, qsize
             affected += last.rowsAffected;
         }
         last.rowsAffected = affected;
-        if (ownTransaction) commit();
-        if (tr.changesSchema) {
-            loadCatalogue();
-            translations_.clear();  // names may resolve differently now
-        }
         return last;
-    } catch (...) {
-        if (ownTransaction) {
-            try {
-                rollback();
-            } catch (...) {
-            }
-        }
-        throw;
+    });
+    if (tr.changesSchema) {
+        loadCatalogue();
+        translations_.clear();  // names may resolve differently now
     }
+    return result;
 }
 
 void SqliteBackend::begin() {
