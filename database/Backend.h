@@ -38,8 +38,12 @@ public:
     virtual int transactionDepth() const = 0;
     // Whether a table or view of this (schema-qualified) name exists.
     virtual bool hasTable(const QString& qualifiedName) = 0;
+    // Engine statements run on this connection so far (for measurements).
+    qint64 statementsRun() const { return statementsRun_; }
 
 protected:
+    qint64 statementsRun_ = 0;
+
     // Runs a translation's statements (`runAll`). Writes outside a transaction run in one of
     // their own that takes the write lock first, so that a reader's snapshot never has to be
     // upgraded (which could fail under another process's writes), and a block is all or nothing:

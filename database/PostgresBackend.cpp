@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace orvex {
 
@@ -317,24 +318,39 @@ bool parameterTypesMissing(pg_result* r) {
     return state == "42P18" || state == "42P08" || state == "42725" || state == "42883";
 }
 
+// The type a value must be declared with because the type the server would guess from its
+// place may not hold it (0: leave it to the place).
+unsigned typeWiderThanItsPlace(const Value& v) {
+    if (v.type() == Value::Type::Double) return kFloat8;
+    if (v.type() == Value::Type::Int64) {
+        const std::int64_t n = v.toInt64();
+        if (n > std::numeric_limits<std::int32_t>::max() ||
+            n < std::numeric_limits<std::int32_t>::min())
+            return kInt8;
+    }
+    return 0;
+}
+
 }  // namespace
 
 // A statement is prepared once per session for each way its values are typed. A parameter
 // holding a fractional number is declared one (a plain "0" next to it would make it an integer
-// and refuse "9.5"); the server works out the others' types from where they stand (as Oracle
+// and refuse "9.5"), and so is one holding a whole number beyond 32 bits (next to an integer
+// it would be typed integer and refuse a ten-digit pre-label); the server works out the others'
+// types from where they stand (as Oracle
 // converts a bound text to the column's type). When their places do not settle them, the
 // parameters take the types of their values: first leaving the type of a null to its place,
 // then, should that still be open, as text.
 const PostgresBackend::Prepared& PostgresBackend::prepared(const EngineStatement& st,
                                                            const Params& params) {
-    const auto typesOfValues = [&](bool onlyFractions, unsigned nullType) {
+    const auto typesOfValues = [&](bool onlyWiderThanPlaces, unsigned nullType) {
         std::vector<unsigned> types;
         for (const QString& p : st.paramNames) {
             const Value* v = params.find(p);
             if (!v || v->isVoid())
                 types.push_back(nullType);
-            else if (onlyFractions)
-                types.push_back(v->type() == Value::Type::Double ? kFloat8 : 0u);
+            else if (onlyWiderThanPlaces)
+                types.push_back(typeWiderThanItsPlace(*v));
             else
                 types.push_back(typeOfValue(*v));
         }
@@ -342,7 +358,7 @@ const PostgresBackend::Prepared& PostgresBackend::prepared(const EngineStatement
     };
     const std::vector<unsigned> declared = typesOfValues(true, 0);
     QString key = st.sql;
-    for (const unsigned t : declared) key += t ? u'n' : u'-';
+    for (const unsigned t : declared) key += t == kFloat8 ? u'f' : t == kInt8 ? u'b' : u'-';
     const auto it = statements_.find(key);
     if (it != statements_.end()) return it->second;
 
@@ -373,6 +389,7 @@ const PostgresBackend::Prepared& PostgresBackend::prepared(const EngineStatement
 
 ResultSet PostgresBackend::run(const EngineStatement& es, const Params& params, qsizetype maxRows) {
     const Prepared& p = prepared(es, params);
+    ++statementsRun_;
     std::vector<QByteArray> texts(static_cast<std::size_t>(p.paramCount));
     std::vector<const char*> values(texts.size(), nullptr);
     std::vector<int> lengths(texts.size(), 0), formats(texts.size(), 0);

@@ -56,9 +56,6 @@ public:
     static constexpr int kDefaultBusyTimeoutMs = 15000;
     void setBusyTimeout(int milliseconds);
 
-    // Statements run on this connection so far (for measurements).
-    qint64 statementsRun() const { return statementsRun_; }
-
 private:
     ResultSet run(const EngineStatement& st, const Params& params, qsizetype maxRows);
     // The declared column types of a statement that is prepared and never run.
@@ -79,7 +76,6 @@ private:
     std::unordered_map<QString, Translation> translations_;
     std::unordered_multimap<QString, sqlite3_stmt*> statements_;
     int depth_ = 0;
-    qint64 statementsRun_ = 0;
     struct FunctionSlot;
     std::vector<std::unique_ptr<FunctionSlot>> functions_;
 };

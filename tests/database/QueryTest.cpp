@@ -112,6 +112,19 @@ TEST_F(QueryTest, ValuesKeepTheirTypesThroughTheDatabase) {
     EXPECT_EQ(byDay.field("c").toInt(), 1);
 }
 
+// Pre-labels are ten-digit numbers: one bound next to a small integer must not be narrowed to it.
+TEST_F(QueryTest, WideWholeNumberParameterNextToAnIntegerKeepsItsValue) {
+    Query q(db.connection(),
+            "insert into orvex.t (id, n) with recursive k(i) as (select 0 union all select i + 1 "
+            "from k where i < 2) select :first + i, :first - i from k");
+    q.param("first") = qlonglong{6000000001};
+    q.execSql();
+    Query sum(db.connection(), "select sum(id) s, min(n) low from orvex.t");
+    sum.open();
+    EXPECT_EQ(sum.field("s").asText(), "18000000006");
+    EXPECT_EQ(sum.field("low").asText(), "5999999999");
+}
+
 TEST_F(QueryTest, MalformedNumberTextRaises) {
     EXPECT_THROW(Value("12a").toDouble(), ConversionError);
     EXPECT_EQ(Value(" 12,5 ").toDouble(), 12.5);
