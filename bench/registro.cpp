@@ -2,9 +2,10 @@
 //  - per-box median on a database of one day and on one of a plant's year (past days' orders,
 //    items, lots, pre-labels, lot entries and two log rows per box), each over a 2,500-box day
 //    of one order, with the first 50 and the last 50 boxes of that day;
-//  - the engine's limit: a program on the SQLite C API doing the same shape of work per box (one
-//    transaction of 12 point reads, 3 sequence bumps, 2 inserts and 3 updates on tables of a
-//    million rows, WAL, synchronous=FULL), measured in the same run;
+//  - the engine's limit: a program on the engine's own C API (SQLite, or libpq on the server) doing
+//    the same shape of work per box (one transaction that takes the write lock, 12 point reads,
+//    3 sequence bumps, 2 inserts and 3 updates on tables of a million rows; SQLite in WAL with
+//    synchronous=FULL), measured in the same run;
 //  - statements per box, resident memory after 10,000 and 100,000 boxes;
 //  - the label path of a box on its own: the layout's header, its parameter list from the label
 //    record, the layout query and the ZPL text written to a file port (the demo plant's box
@@ -13,7 +14,9 @@
 //    file port) with two million log rows of earlier days and with none.
 // The last line reads "ratios: limit R1 day R2 year R3 history R4".
 //
-//   bench-registro [--scale F] [--skip-station] [--skip-memory] [--memory-boxes N]
+//   bench-registro [--server URI] [--scale F] [--skip-station] [--skip-memory] [--memory-boxes N]
+// --server measures the plant server: URI names the server's "postgres" database, where the run
+// creates databases of its own and drops them at the end (SQLite files otherwise).
 // --scale multiplies every size (boxes, history); 0.05 gives a run of a minute or so.
 // --memory-boxes sets the boxes of the memory run (100,000 at scale 1; the resident size is
 // reported after a tenth of them and after all).
@@ -21,7 +24,6 @@
 #include "database/Connection.h"
 #include "database/Database.h"
 #include "database/Schema.h"
-#include "database/SqliteBackend.h"
 #include "labels/LabelParameters.h"
 #include "registration/ProcessamentoCaixa.h"
 #include "tests/data/PlantaRegistro.h"
@@ -30,9 +32,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUrl>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -71,35 +76,37 @@ constexpr int kBoxesPerDay = 2740;
 
 // Earlier production, day by day before 10/03/2026: each day an order of product 1010 (closed)
 // with its item, its separation lots of 25 boxes, and per box a used pre-label, a lot entry and two
-// log rows (the box's and a refused resend), spread over the working day.
+// log rows (the box's and a refused resend), spread over the working day. The date arithmetic is
+// written {DAYS_BEFORE n} (midnight n days before the measured day), {DAYS_BEFORE_TODAY n} and
+// {PLUS_SECONDS t; n}, each engine's own form (see paraMotor); the rest is one text for both.
 const char* const kHistorico = R"SQL(
 INSERT INTO orvex_pcp.tabela_pcp (id_tabela_pcp, codigo_empresa, id_linha_producao, descricao, data_programacao, situacao, prioridade, origem, operacao)
 WITH RECURSIVE d(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM d WHERE i < :DIAS)
-SELECT 100000 + i, 1, 1, 'OP ' || (100000 + i), date('2026-03-10', '-' || i || ' days') || ' 00:00:00', 'E', 1, 'P', 'P' FROM d;
+SELECT 100000 + i, 1, 1, 'OP ' || (100000 + i), {DAYS_BEFORE i}, 'E', 1, 'P', 'P' FROM d;
 INSERT INTO orvex_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao, prioridade_producao, id_ordem_venda, quantidade_produzir, tolerancia, tipo_unidade_medida, qtd_minima_pecas, qtd_maxima_pecas, limite_minimo_peso, limite_maximo_peso)
 WITH RECURSIVE d(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM d WHERE i < :DIAS)
 SELECT 200000 + i, 100000 + i, 110, 'C', 1, 9003, 100000, 0, 'P', 1, 20, 15, 25 FROM d;
 INSERT INTO orvex_pcp.lote_separacao (id_lote_separacao, codigo_empresa, data_lote, sequencial_produto, sequencia_lote, peso_limite_lote, peso_produzido, total_amostras, situacao)
 WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < :ENTRADAS / 25)
-SELECT 1000000 + i, 1, date('2026-03-10', '-' || (1 + i * 25 / :POR_DIA) || ' days') || ' 00:00:00', 110,
+SELECT 1000000 + i, 1, {DAYS_BEFORE 1 + i * 25 / :POR_DIA}, 110,
        1 + i - ((i * 25 / :POR_DIA) * :POR_DIA + 24) / 25, 500, 500, 0, 'F' FROM n;
 INSERT INTO orvex_pcp.pre_etiqueta (id_pre_etiqueta, id_linha_producao, sequencial_produto, id_tabela_pcp, amostra, amostra_automatica, ultima_etiqueta_lote, peso_liquido, tara, pecas, id_lote_separacao, sequencia_etiqueta, data_criacao)
 WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < :ENTRADAS - 1)
 SELECT 5000000000 + i, 1, 110, 100001 + i / :POR_DIA, 'N', 0, 0, 20, 1, 4, 1000000 + i / 25, 1 + i % 25,
-       datetime('2026-03-10', '-' || (1 + i / :POR_DIA) || ' days', '+6 hours', '+' || (i % :POR_DIA) * 10 || ' seconds')
+       {PLUS_SECONDS {DAYS_BEFORE 1 + i / :POR_DIA}; 21600 + (i % :POR_DIA) * 10}
   FROM n;
 INSERT INTO orvex_pcp.lote_entrada (id_lote_entrada, numero_caixa, data_producao, sequencial_produto, peso, quantidade, producao, tara_total,
   id_tabela_pcp, id_item_tabela_pcp, id_linha_producao, data_etiqueta, usuario_criacao)
-SELECT 10000000 + id_pre_etiqueta - 5000000000, printf('%08d', id_pre_etiqueta - 5000000000), date(data_criacao) || ' 00:00:00', 110, 20, 4, 1, 1,
+SELECT 10000000 + id_pre_etiqueta - 5000000000, lpad(id_pre_etiqueta - 5000000000, 8, '0'), trunc(data_criacao), 110, 20, 4, 1, 1,
        id_tabela_pcp, id_tabela_pcp + 100000, 1, data_criacao, 'OPERADOR'
   FROM orvex_pcp.pre_etiqueta WHERE id_pre_etiqueta >= 5000000000;
 INSERT INTO orvex_pcp.producao_automatica (id_producao_automatica, id_linha_producao, id_pre_etiqueta, id_lote_entrada, id_tabela_pcp, data_producao,
   data_criacao, usuario_criacao, string_plc, mensagem_erro)
 SELECT 10000000 + 2 * (id_pre_etiqueta - 5000000000) + k.k, 1, id_pre_etiqueta,
-       CASE WHEN k.k = 0 THEN 10000000 + id_pre_etiqueta - 5000000000 END, id_tabela_pcp, date(data_criacao) || ' 00:00:00',
-       datetime(data_criacao, '+' || k.k * 5 || ' seconds'), 'OPERADOR', '000001010' || id_pre_etiqueta || 'R1 04%20000g',
+       CASE WHEN k.k = 0 THEN 10000000 + id_pre_etiqueta - 5000000000 END, id_tabela_pcp, trunc(data_criacao),
+       {PLUS_SECONDS data_criacao; k.k * 5}, 'OPERADOR', '000001010' || id_pre_etiqueta || 'R1 04%20000g',
        CASE WHEN k.k = 0 THEN 'Gerado Lote Entrada' ELSE 'ERROR_0005: Caixa já utilizada' END
-  FROM orvex_pcp.pre_etiqueta, (SELECT 0 k UNION ALL SELECT 1) k WHERE id_pre_etiqueta >= 5000000000;
+  FROM orvex_pcp.pre_etiqueta, (SELECT 0 k UNION ALL SELECT 1 k) k WHERE id_pre_etiqueta >= 5000000000;
 )SQL";
 
 // The measured day: product 1010 (lot separation) on order 501, pre-labels never used before; new
@@ -113,8 +120,78 @@ WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :CAIXAS
 SELECT 4100000000 + i, 1, 110, 'N', 0, 0 FROM n;
 )SQL";
 
+// ---- the engine ---------------------------------------------------------------------------------
+
+// The server's "postgres" database URI when the run measures the plant server, else empty.
+QString gServidor;
+
+bool noServidor() {
+    return !gServidor.isEmpty();
+}
+
+// The measurement scripts' date arithmetic in the engine's own form, innermost first.
+QString paraMotor(QString script) {
+    static const QRegularExpression marca(
+        QStringLiteral("\\{(DAYS_BEFORE|DAYS_BEFORE_TODAY|PLUS_SECONDS) ([^{}]*)\\}"));
+    for (auto m = marca.match(script); m.hasMatch(); m = marca.match(script)) {
+        const QString nome = m.captured(1);
+        const QStringList a = m.captured(2).split(u';');
+        QString forma;
+        if (nome == u"DAYS_BEFORE")
+            forma = noServidor()
+                        ? QStringLiteral("(timestamp '2026-03-10' - (%1) * interval '1 day')")
+                        : QStringLiteral("datetime('2026-03-10', '-' || (%1) || ' days')");
+        else if (nome == u"DAYS_BEFORE_TODAY")
+            forma =
+                noServidor()
+                    ? QStringLiteral("(current_date - (%1) * interval '1 day')")
+                    : QStringLiteral("datetime(date('now', 'localtime'), '-' || (%1) || ' days')");
+        else
+            forma = noServidor() ? QStringLiteral("((%1) + (%2) * interval '1 second')")
+                                 : QStringLiteral("datetime(%1, '+' || (%2) || ' seconds')");
+        forma =
+            a.size() > 1 ? forma.arg(a[0].trimmed(), a[1].trimmed()) : forma.arg(a[0].trimmed());
+        script.replace(m.capturedStart(), m.capturedLength(), forma);
+    }
+    return script;
+}
+
+// A database of the run's own: a file in a temporary folder, or a database on the server
+// (dropped when the measurement ends).
+class Banco {
+public:
+    explicit Banco(const QString& nome) {
+        if (!noServidor()) {
+            alvo_ = pasta_.filePath(nome + QStringLiteral(".db"));
+            return;
+        }
+        admin_ = Connection::open(gServidor);
+        nome_ = QStringLiteral("orvex_bench_") + nome;
+        admin_->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nome_));
+        admin_->execute(QStringLiteral("CREATE DATABASE %1").arg(nome_));
+        QUrl url(gServidor);
+        url.setPath(u'/' + nome_);
+        alvo_ = url.toString();
+    }
+    ~Banco() {
+        if (admin_)
+            admin_->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nome_));
+    }
+    Banco(const Banco&) = delete;
+    Banco& operator=(const Banco&) = delete;
+    // What Connection::open and orvex-host take.
+    QString alvo() const { return alvo_; }
+    QString arquivo(const QString& nome) const { return pasta_.filePath(nome); }
+
+private:
+    QTemporaryDir pasta_;
+    std::unique_ptr<Connection> admin_;
+    QString nome_;
+    QString alvo_;
+};
+
 struct Planta {
-    QTemporaryDir pasta;
+    Banco banco{QStringLiteral("planta")};
     std::unique_ptr<Connection> conexao;
     std::unique_ptr<TProcessamentoCaixa> processo;
     qlonglong proxima = 4100000001;
@@ -123,8 +200,7 @@ struct Planta {
 
 std::unique_ptr<Planta> criaPlanta(int entradasHistorico, int caixas) {
     auto planta = std::make_unique<Planta>();
-    planta->conexao = Connection::openSqlite(planta->pasta.filePath(QStringLiteral("bench.db")),
-                                             Connection::OpenMode::Create);
+    planta->conexao = Connection::open(planta->banco.alvo(), Connection::OpenMode::Create);
     planta->conexao->session().user = QStringLiteral("OPERADOR");
     Planta* p0 = planta.get();
     planta->conexao->session().clock = [p0] { return p0->agora; };
@@ -136,7 +212,8 @@ std::unique_ptr<Planta> criaPlanta(int entradasHistorico, int caixas) {
     p[QStringLiteral("POR_DIA")] = kBoxesPerDay;
     p[QStringLiteral("CAIXAS")] = caixas;
     planta->conexao->runScript(QString::fromUtf8(test::kPlantaRegistro), p);
-    if (entradasHistorico > 0) planta->conexao->runScript(QString::fromUtf8(kHistorico), p);
+    if (entradasHistorico > 0)
+        planta->conexao->runScript(paraMotor(QString::fromUtf8(kHistorico)), p);
     planta->conexao->runScript(QString::fromUtf8(kPreEtiquetasMedidas), p);
 
     TContextoProcessamento c;
@@ -174,11 +251,11 @@ struct Dia {
 
 Dia medeDia(Planta& planta, int caixas) {
     std::vector<double> tempos;
-    SqliteBackend* sqlite = planta.conexao->sqlite();
-    const qint64 antes = sqlite->statementsRun();
+    const Backend& motor = planta.conexao->backend();
+    const qint64 antes = motor.statementsRun();
     for (int i = 0; i < caixas; ++i) tempos.push_back(processaCaixa(planta));
     Dia d;
-    d.declaracoes = static_cast<double>(sqlite->statementsRun() - antes) / caixas;
+    d.declaracoes = static_cast<double>(motor.statementsRun() - antes) / caixas;
     const long n = std::min<long>(50, caixas / 2);
     d.mediana = mediana(tempos);
     d.primeiras = mediana({tempos.begin(), tempos.begin() + n});
@@ -196,7 +273,7 @@ void sq(sqlite3* db, const char* sql) {
     }
 }
 
-double medeLimite(int linhas, int caixas) {
+double medeLimiteSqlite(int linhas, int caixas) {
     QTemporaryDir pasta;
     sqlite3* db = nullptr;
     sqlite3_open(pasta.filePath(QStringLiteral("limite.db")).toUtf8().constData(), &db);
@@ -264,6 +341,91 @@ double medeLimite(int linhas, int caixas) {
     return mediana(tempos);
 }
 
+// The same shape of work on the server through libpq: a transaction that takes the server-wide
+// write lock first (as the station's writing transactions do), 12 point reads, 3 sequence bumps,
+// 2 inserts and 3 updates on tables of a million rows, prepared statements.
+class ServidorDireto {
+public:
+    explicit ServidorDireto(const QString& uri) : c_(PQconnectdb(uri.toUtf8().constData())) {
+        if (PQstatus(c_) != CONNECTION_OK) falha("connect");
+    }
+    ~ServidorDireto() { PQfinish(c_); }
+    ServidorDireto(const ServidorDireto&) = delete;
+    ServidorDireto& operator=(const ServidorDireto&) = delete;
+
+    void exec(const QByteArray& sql) { confere(PQexec(c_, sql.constData()), sql); }
+    void prepara(const char* nome, const char* sql) {
+        confere(PQprepare(c_, nome, sql, 0, nullptr), sql);
+    }
+    void roda(const char* nome, std::initializer_list<QByteArray> valores) {
+        std::vector<const char*> v;
+        for (const QByteArray& x : valores) v.push_back(x.constData());
+        confere(PQexecPrepared(c_, nome, static_cast<int>(v.size()), v.data(), nullptr, nullptr, 0),
+                nome);
+    }
+
+private:
+    void confere(PGresult* r, const char* contexto) {
+        const ExecStatusType st = PQresultStatus(r);
+        PQclear(r);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) falha(contexto);
+    }
+    [[noreturn]] void falha(const char* contexto) {
+        std::fprintf(stderr, "%s: %s\n", contexto, PQerrorMessage(c_));
+        std::exit(1);
+    }
+    PGconn* c_;
+};
+
+double medeLimitePostgres(int linhas, int caixas) {
+    const Banco banco(QStringLiteral("limite"));
+    ServidorDireto db(banco.alvo());
+    const QByteArray n = QByteArray::number(linhas);
+    db.exec("BEGIN");
+    for (const char* t : {"a", "b", "c"}) {
+        db.exec(QByteArray("CREATE TABLE ") + t +
+                " (id bigint PRIMARY KEY, k bigint, v float8, d timestamp, s text)");
+        db.exec(QByteArray("INSERT INTO ") + t +
+                " SELECT i, i % 1000, i * 0.5, timestamp '2026-01-01' + i * interval '1 second',"
+                " 'texto ' || i FROM generate_series(1, " +
+                n + ") i");
+        db.exec(QByteArray("CREATE INDEX ix_") + t + " ON " + t + " (k, d)");
+    }
+    db.exec("CREATE SEQUENCE s1; CREATE SEQUENCE s2; CREATE SEQUENCE s3");
+    db.exec("COMMIT");
+    db.exec("ANALYZE");
+    db.prepara("le0", "SELECT * FROM a WHERE id = $1");
+    db.prepara("le1", "SELECT * FROM b WHERE k = $1 AND d >= '2026-01-01' LIMIT 1");
+    db.prepara("le2", "SELECT * FROM c WHERE id = $1");
+    db.prepara("sobe", "SELECT nextval($1::regclass)");
+    db.prepara("ins0",
+               "INSERT INTO a (id, k, v, d, s) VALUES ($1, $2, 1.5, localtimestamp, 'caixa')");
+    db.prepara("ins1",
+               "INSERT INTO b (id, k, v, d, s) VALUES ($1, $2, 2.5, localtimestamp, 'log')");
+    db.prepara("altera", "UPDATE c SET v = v + 1, s = 'alterada' WHERE id = $1");
+    const auto num = [](qlonglong x) { return QByteArray::number(x); };
+    std::vector<double> tempos;
+    for (int caixa = 0; caixa < caixas; ++caixa) {
+        const auto inicio = Relogio::now();
+        db.exec("BEGIN; SELECT pg_advisory_xact_lock(1)");
+        for (int i = 0; i < 12; ++i) {
+            const char* le[3] = {"le0", "le1", "le2"};
+            db.roda(le[i % 3], {num(1 + (caixa * 7919LL + i * 104729LL) % linhas)});
+        }
+        for (const char* seq : {"s1", "s2", "s3"}) db.roda("sobe", {seq});
+        for (const char* ins : {"ins0", "ins1"})
+            db.roda(ins, {num(linhas + 1 + caixa), num(caixa % 1000)});
+        for (int i = 0; i < 3; ++i) db.roda("altera", {num(1 + (caixa * 31LL + i) % linhas)});
+        db.exec("COMMIT");
+        tempos.push_back(microsDesde(inicio));
+    }
+    return mediana(tempos);
+}
+
+double medeLimite(int linhas, int caixas) {
+    return noServidor() ? medeLimitePostgres(linhas, caixas) : medeLimiteSqlite(linhas, caixas);
+}
+
 // ---- memory -------------------------------------------------------------------------------------
 
 void medeMemoria(int caixas) {
@@ -277,28 +439,26 @@ void medeMemoria(int caixas) {
 
 // ---- the label path -----------------------------------------------------------------------------
 
-// A demo plant's database file in the folder; the run ends when it cannot be made.
-QString bancoDemo(const QTemporaryDir& pasta, const QString& nome) {
-    const QString banco = pasta.filePath(nome);
-    const QString erro = test::criaBancoDemo(banco);
+// Fills the database with the demo plant; the run ends when it cannot be made.
+void preparaDemo(const Banco& banco) {
+    const QString erro = test::criaBancoDemo(banco.alvo());
     if (!erro.isEmpty()) {
         std::fprintf(stderr, "init-db: %s\n", qPrintable(erro));
         std::exit(1);
     }
-    return banco;
 }
 
 // Median time of one box label on the demo plant's ZPL box layout, printed to a file port.
 double medeEtiqueta(int etiquetas) {
-    QTemporaryDir pasta;
-    const QString banco = bancoDemo(pasta, QStringLiteral("labels.db"));
-    auto conexao = Connection::openSqlite(banco);
+    const Banco banco(QStringLiteral("labels"));
+    preparaDemo(banco);
+    auto conexao = Connection::open(banco.alvo());
     Database alias(QStringLiteral("Data_Base"));
     alias.attach(conexao.get());
     constexpr double kLayoutCaixa = 1;
     TEtiqueta etiqueta;
     etiqueta.codigoProduto = QStringLiteral("1001");
-    etiqueta.portaImpressora = pasta.filePath(QStringLiteral("zebra.prn"));
+    etiqueta.portaImpressora = banco.arquivo(QStringLiteral("zebra.prn"));
     etiqueta.idLayoutImpressao = kLayoutCaixa;
     std::vector<double> tempos;
     for (int i = 0; i < etiquetas; ++i) {
@@ -331,18 +491,18 @@ const char* const kLogAntigo = R"SQL(
 INSERT INTO orvex_pcp.producao_automatica (id_producao_automatica, id_linha_producao, id_pre_etiqueta, id_lote_entrada, data_producao,
   data_criacao, usuario_criacao, string_plc, mensagem_erro)
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :LINHAS)
-SELECT 50000000 + i, 1 + i % 4, NULL, NULL, date('now', 'localtime', '-' || (1 + i / 5480) || ' days') || ' 00:00:00',
-       datetime(date('now', 'localtime', '-' || (1 + i / 5480) || ' days'), '+6 hours', '+' || (i % 5480) * 5 || ' seconds'),
+SELECT 50000000 + i, 1 + i % 4, NULL, NULL, {DAYS_BEFORE_TODAY 1 + i / 5480},
+       {PLUS_SECONDS {DAYS_BEFORE_TODAY 1 + i / 5480}; 21600 + (i % 5480) * 5},
        'OPERADOR', 'X', 'ERROR_0004: Pré-etiqueta não encontrada' FROM n;
 )SQL";
 
 // Median reply time of registered boxes sent one after another to the "Torfresma" line.
 double medeRespostaEstacao(int linhasLog, int caixas) {
-    QTemporaryDir pasta;
-    const QString banco = bancoDemo(pasta, QStringLiteral("station.db"));
+    const Banco banco(QStringLiteral("station"));
+    preparaDemo(banco);
     const quint16 porta = test::portaLivre();
     {
-        auto c = Connection::openSqlite(banco);
+        auto c = Connection::open(banco.alvo());
         Transaction t(*c);
         Params p;
         p[QStringLiteral("porta")] = porta;
@@ -360,10 +520,10 @@ double medeRespostaEstacao(int linhasLog, int caixas) {
                          " WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i <"
                          " :CAIXAS) SELECT :PRIMEIRA + i, 3, 101, 'N', 0, 0 FROM n"),
                      p);
-        if (linhasLog > 0) c->runScript(QString::fromUtf8(kLogAntigo), p);
+        if (linhasLog > 0) c->runScript(paraMotor(QString::fromUtf8(kLogAntigo)), p);
         t.commit();
     }
-    test::EstacaoProcesso estacao(banco);
+    test::EstacaoProcesso estacao(banco.alvo());
     if (!estacao.inicia(kLinhaTorfresma)) {
         std::fprintf(stderr, "station did not start:\n%s\n", qPrintable(estacao.saida()));
         std::exit(1);
@@ -406,13 +566,16 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QStringList args = app.arguments();
+    if (const qsizetype i = args.indexOf(QStringLiteral("--server")); i > 0 && i + 1 < args.size())
+        gServidor = args[i + 1];
     double escala = 1;
     if (const qsizetype i = args.indexOf(QStringLiteral("--scale")); i > 0 && i + 1 < args.size())
         escala = args[i + 1].toDouble();
     const auto escalado = [escala](double n) { return std::max(2, static_cast<int>(n * escala)); };
     const int caixasDia = std::max(100, escalado(2500));
 
-    std::printf("bench-registro, scale %.3g, %s\n", escala,
+    std::printf("bench-registro, scale %.3g, %s, %s\n", escala,
+                noServidor() ? "PostgreSQL server" : "SQLite file",
                 qPrintable(QDateTime::currentDateTime().toString(Qt::ISODate)));
     const double limite = medeLimite(escalado(1000000), std::max(200, escalado(2000)));
     std::printf("engine limit (C API, same shape of work): %.0f us per box\n", limite);
