@@ -1,6 +1,8 @@
 // The demo plant's "Torfresma" line run by the headless host: a registered box gets its ZPL box
 // label at the station's printer port (a file), a failed box its error pre-label.
 
+#include "tests/support/TestDatabase.h"
+
 #include "database/Connection.h"
 
 #include <QDate>
@@ -9,7 +11,6 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -52,15 +53,10 @@ QString conteudo(const QString& arquivo) {
 class EstacaoDemo : public ::testing::Test {
 protected:
     void SetUp() override {
-        QProcess init;
-        init.start(kHost, {"init-db", banco(), "--demo"});
-        ASSERT_TRUE(init.waitForFinished(60000));
-        ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().constData();
         porta = portaLivre();
-        auto c = orvex::Connection::openSqlite(banco());
         orvex::Params p;
         p["porta"] = porta;
-        c->execute(
+        db.connection().execute(
             "update orvex_pcp.linha_producao set port_automatizacao = :porta"
             " where id_linha_producao = 3",
             p);
@@ -72,13 +68,15 @@ protected:
         estacao.waitForFinished(30000);
     }
 
-    QString banco() const { return dir.filePath("s.db"); }
-    QString impressora() const { return dir.filePath("printer-port.zpl"); }
+    // The demo's output files (its printer port among them) are in the database's folder.
+    QString impressora() const { return db.folder() + "/printer-port.zpl"; }
 
-    // Starts the station on line 3 and connects as its conveyor.
+    // Starts the station on line 3, as the user the demo plant was loaded for, and connects as
+    // its conveyor.
     void iniciaEstacao() {
         estacao.setProcessChannelMode(QProcess::MergedChannels);
-        estacao.start(kHost, {"run", banco(), "--headless", "--line", "3", "--date",
+        estacao.start(kHost, {"run", db.fileName(), "--user", db.connection().session().user,
+                              "--headless", "--line", "3", "--date",
                               QDate::currentDate().toString("dd/MM/yyyy"), "--start"});
         ASSERT_TRUE(aguardaLinha(
             estacao, [](const QString& l) { return l.startsWith("ERP Disponível"); }, saida))
@@ -99,7 +97,7 @@ protected:
         return QString::fromLatin1(esteira.readAll());
     }
 
-    QTemporaryDir dir;
+    orvex::test::TestDatabase db{orvex::test::TestDatabase::Content::Demo};
     quint16 porta = 0;
     QProcess estacao;
     QTcpSocket esteira;
@@ -118,7 +116,7 @@ TEST_F(EstacaoDemo, ARegisteredBoxGetsItsLabelAndAFailedBoxItsErrorPreLabel) {
     EXPECT_TRUE(etiqueta.contains("Validade: ")) << etiqueta.toStdString();
     EXPECT_TRUE(etiqueta.contains("^BCN")) << etiqueta.toStdString();
     EXPECT_FALSE(etiqueta.contains("<<")) << etiqueta.toStdString();
-    auto c = orvex::Connection::openSqlite(banco());
+    auto c = db.openAnother();
     const QString numeroCaixa =
         c->execute("select numero_caixa from orvex_pcp.lote_entrada").rows.at(0).at(0).toString();
     EXPECT_TRUE(etiqueta.contains("Caixa: " + numeroCaixa)) << etiqueta.toStdString();
@@ -153,13 +151,11 @@ QList<QStringList> linhas(orvex::Connection& c, const QString& sql) {
 // The printer port is a file in a folder that does not exist: the box keeps its lot entry (its
 // label can be printed again from it) and is logged and answered as failed, once.
 TEST_F(EstacaoDemo, ABoxWhoseLabelCannotBePrintedIsAnsweredAsFailed) {
-    const QString porta = dir.filePath("sem-pasta/printer-port.zpl");
-    {
-        auto c = orvex::Connection::openSqlite(banco());
-        orvex::Params p;
-        p["porta"] = porta;
-        c->execute("update orvex_pcp.parametro_balanca set porta_impressora_1 = :porta", p);
-    }
+    const QString porta = db.folder() + "/sem-pasta/printer-port.zpl";
+    orvex::Params p;
+    p["porta"] = porta;
+    db.connection().execute("update orvex_pcp.parametro_balanca set porta_impressora_1 = :porta",
+                            p);
     iniciaEstacao();
 
     const QByteArray caixa = "0000010011000000031R1 05%20150g";
@@ -170,7 +166,7 @@ TEST_F(EstacaoDemo, ABoxWhoseLabelCannotBePrintedIsAnsweredAsFailed) {
               QStringLiteral("400: ERROR_0009: Peso acima do permitido"));
     EXPECT_FALSE(QFile::exists(porta));
 
-    auto c = orvex::Connection::openSqlite(banco());
+    auto c = db.openAnother();
     const QList<QStringList> lotes =
         linhas(*c,
                "select id_lote_entrada, id_tabela_pcp, data_producao, usuario_criacao"

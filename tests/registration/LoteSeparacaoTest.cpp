@@ -107,13 +107,14 @@ protected:
 
     // The lot entries registered for a pre-label, as "<net kg>" each.
     QString lotesEntrada(int n) {
-        return valor(QStringLiteral("select group_concat(le.peso, ' ')"
-                                    "  from orvex_pcp.producao_automatica pa"
-                                    "  join orvex_pcp.lote_entrada le"
-                                    "    on le.id_lote_entrada = pa.id_lote_entrada"
-                                    " where pa.id_pre_etiqueta = %1")
-                         .arg(kPreEtiquetaLote + n))
-            .toString();
+        return coluna(QStringLiteral("select le.peso"
+                                     "  from orvex_pcp.producao_automatica pa"
+                                     "  join orvex_pcp.lote_entrada le"
+                                     "    on le.id_lote_entrada = pa.id_lote_entrada"
+                                     " where pa.id_pre_etiqueta = %1"
+                                     " order by le.id_lote_entrada")
+                          .arg(kPreEtiquetaLote + n))
+            .join(u' ');
     }
 
     // "<pre-label> <lot number of the day>/<box's place in the lot>" of every pre-label of
@@ -235,7 +236,7 @@ TEST_F(LoteSeparacao, SamplingRefusedBoxSentAgainKeepsItsPlaceAndIsCountedOnce) 
     EXPECT_EQ(caixa(3).vERRO, QString());
     EXPECT_EQ(lugares().join(u',').toStdString(), "2000000001 2/1,2000000002 2/2,2000000003 2/3");
     EXPECT_DOUBLE_EQ(lote(id, "peso_produzido").toDouble(), 57);
-    EXPECT_EQ(lotesEntrada(1), QStringLiteral("19.0"));
+    EXPECT_EQ(lotesEntrada(1), QStringLiteral("19"));
     verificaPreEtiquetasDosLotes();
     EXPECT_EQ(caixa(1).vERRO, m::ERROR_0005);
 }
@@ -284,7 +285,7 @@ TEST_P(AmostraColetada, SentAgainRegistersOnceInItsPlace) {
               QStringLiteral("2026-03-10 10:00:00"));
     EXPECT_DOUBLE_EQ(lote(id, "peso_produzido").toDouble(), 38.5);
     EXPECT_EQ(caixa(1, 20500).vERRO, m::ERROR_0005);
-    EXPECT_EQ(lotesEntrada(1), QStringLiteral("19.5"));
+    EXPECT_EQ(lotesEntrada(1), QStringLiteral("19,5"));
 
     EXPECT_EQ(caixa(3).vERRO, aleatoria ? QString() : m::ERROR_0018);
     EXPECT_EQ(lugares().join(u',').toStdString(), "2000000001 2/1,2000000002 2/2,2000000003 2/3");
@@ -367,10 +368,9 @@ TEST_F(LoteSeparacao, StationsOfTwoOrdersShareTheDaysLotsOfTheProduct) {
               "2000000006 3/4,4000000001 2/4,4000000002 2/5,4000000003 3/1,4000000004 3/5,"
               "4000000005 4/1");
     EXPECT_EQ(verificaLotes(), 11);
-    EXPECT_EQ(valor(QStringLiteral("select group_concat(situacao, '') from (select situacao from"
-                                   " orvex_pcp.lote_separacao where sequencial_produto = 110"
-                                   " order by sequencia_lote)"))
-                  .toString()
+    EXPECT_EQ(coluna(QStringLiteral("select situacao from orvex_pcp.lote_separacao"
+                                    " where sequencial_produto = 110 order by sequencia_lote"))
+                  .join(QString())
                   .toStdString(),
               "FFA");
 }

@@ -54,6 +54,12 @@ protected:
     }
 
     Value valor(const QString& sql) { return db.scalar(sql); }
+    // The first column of every row of a query, in the data layer's text form and row order.
+    QStringList coluna(const QString& sql) {
+        QStringList textos;
+        for (const auto& linha : db.connection().execute(sql).rows) textos << linha.at(0).asText();
+        return textos;
+    }
     qlonglong conta(const QString& tabela) {
         return db.scalar(QStringLiteral("select count(*) from ") + tabela).toInt64();
     }
