@@ -42,13 +42,14 @@ enum Oid : unsigned {
 constexpr qint64 kWriteLockKey = 0x6f72766578;  // "orvex"
 
 // Errors of the server as a whole rather than of a statement: the connection is gone, the server
-// shuts down or lacks resources, a lock was not granted in time, the transaction lost a
-// serialisation race or a deadlock. They pass when the server answers again.
+// shuts down or lacks resources, a lock was not granted in time. They pass when the server
+// answers again. A transaction that lost a serialisation race or was chosen to end a deadlock
+// (with a program that writes without the stations' write lock) can run again at once.
 DatabaseError::Kind kindOf(const char* sqlState) {
     const QByteArray state(sqlState ? sqlState : "");
+    if (state == "40001" || state == "40P01") return DatabaseError::Kind::Conflict;
     if (state.isEmpty() || state.startsWith("08") || state.startsWith("53") ||
-        state.startsWith("57P") || state == "40001" || state == "40P01" || state == "55P03" ||
-        state == "58030")
+        state.startsWith("57P") || state == "55P03" || state == "58030")
         return DatabaseError::Kind::Unavailable;
     return DatabaseError::Kind::Statement;
 }

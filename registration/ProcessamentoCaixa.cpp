@@ -23,6 +23,16 @@ void chama(const std::function<void()>& seam) {
     if (seam) seam();
 }
 
+bool ehConflito(const std::exception_ptr& erro) {
+    try {
+        std::rethrow_exception(erro);
+    } catch (const DatabaseError& e) {
+        return e.conflict();
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 TRegistro ParametrosEmpresa(const TAcessoBanco& banco, const Value& codigoEmpresa) {
@@ -56,27 +66,41 @@ const TCaixa& TProcessamentoCaixa::ProcessaCaixa(const QString& FRetorno, const 
 
 // Everything the box writes is one transaction: the checks read what other stations committed,
 // the lot decision holds the database's write lock until the box is committed, and an error
-// leaves nothing of the box behind.
+// leaves nothing of the box behind. A transaction the server rolled back to settle a conflict
+// with another writer is run again from the box as it was received, a few times, so that the
+// conflict never reaches the conveyor as a box error.
 void TProcessamentoCaixa::RegistraProducao() {
-    try {
-        Transaction transacao(banco_.conexao());
-        if (contexto_.reabreParametros) contexto_.parametros = contexto_.reabreParametros(banco_);
-        TPassosCaixa passos(caixa_, banco_, contexto_, contexto_.parametros);
-        ExecutaPassos(passos);
-        if (caixa_.vERRO.isEmpty())
-            GravaRegistro(passos);
-        else
-            GravaFalha();
-        transacao.commit();
-    } catch (...) {
-        // Nothing of the box was committed: no lot entry exists for it.
-        caixa_.vIdLoteEntrada = 0;
-        falhaGravada_ = false;
-        throw;
+    const TCaixa recebida = caixa_;
+    const bool repetivel = banco_.conexao().backend().transactionDepth() == 0;
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            GravaCaixaNumaTransacao();
+            break;
+        } catch (...) {
+            // Nothing of the box was committed: no lot entry exists for it.
+            caixa_.vIdLoteEntrada = 0;
+            falhaGravada_ = false;
+            if (!repetivel || tentativa == kTentativasNoConflito ||
+                !ehConflito(std::current_exception()))
+                throw;
+            caixa_ = recebida;
+        }
     }
     vImprimiEtiquetaErro_ = caixa_.vImprimiEtiquetaErro;
     if (caixa_.registrada()) ConcluiCaixaRegistrada();
     if (falhaGravada_) ConcluiCaixaComFalha();
+}
+
+void TProcessamentoCaixa::GravaCaixaNumaTransacao() {
+    Transaction transacao(banco_.conexao());
+    if (contexto_.reabreParametros) contexto_.parametros = contexto_.reabreParametros(banco_);
+    TPassosCaixa passos(caixa_, banco_, contexto_, contexto_.parametros);
+    ExecutaPassos(passos);
+    if (caixa_.vERRO.isEmpty())
+        GravaRegistro(passos);
+    else
+        GravaFalha();
+    transacao.commit();
 }
 
 void TProcessamentoCaixa::ExecutaPassos(TPassosCaixa& passos) {

@@ -135,7 +135,12 @@ public:
     const TContextoProcessamento& contexto() const { return contexto_; }
 
 private:
+    // How many times a box's transaction runs when the server keeps rolling it back to settle
+    // conflicts with other writers.
+    static constexpr int kTentativasNoConflito = 3;
+
     void RegistraProducao();
+    void GravaCaixaNumaTransacao();
     void ExecutaPassos(TPassosCaixa& passos);
     void GravaRegistro(TPassosCaixa& passos);
     void GravaFalha();

@@ -6,6 +6,9 @@
 #include "database/DatabaseError.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <QDeadlineTimer>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -248,6 +251,52 @@ TEST_F(QueryTest, LockedDatabaseIsUnavailableAndAStatementErrorIsNot) {
     EXPECT_STREQ(kind("insert into orvex.t (id) values (1)"), "statement");
     EXPECT_STREQ(kind("select nothing from nowhere"), "statement");
     EXPECT_STREQ(kind("insert into orvex.t (id) values (2)"), "done");
+}
+
+// A program writing without the stations' write lock can deadlock with a station's transaction;
+// the server ends the station's and the data layer calls that a conflict, which a box's
+// processing runs again.
+TEST_F(QueryTest, DeadlockWithAnotherWriterIsAConflict) {
+    if (!test::TestDatabase::onServer()) GTEST_SKIP() << "one writer at a time on a file";
+    db.exec("insert into orvex.t (id) values (1); insert into orvex.t (id) values (2)");
+    PGconn* outro = PQconnectdb(db.fileName().toUtf8().constData());
+    const auto sql = [outro](const char* texto) {
+        PGresult* r = PQexec(outro, texto);
+        const QByteArray erro = PQresultErrorMessage(r);
+        PQclear(r);
+        return erro;
+    };
+    ASSERT_EQ(PQstatus(outro), CONNECTION_OK);
+    // The other writer waits long before looking for a deadlock: the station finds it first.
+    ASSERT_EQ(sql("set deadlock_timeout = '60s'"), "");
+    ASSERT_EQ(sql("begin; update orvex.t set n = 1 where id = 1"), "");
+
+    auto estacao = std::async(std::launch::async, [this] {
+        try {
+            Transaction transacao(db.connection());
+            db.connection().execute("update orvex.t set n = 2 where id = 2");
+            db.connection().execute("update orvex.t set n = 2 where id = 1");
+        } catch (const DatabaseError& e) {
+            return e.conflict() ? QStringLiteral("conflict") : e.message();
+        }
+        return QStringLiteral("done");
+    });
+    const auto estacaoEspera = [outro] {
+        PGresult* r = PQexec(outro, "select count(*) from pg_locks where not granted");
+        const bool espera = PQntuples(r) == 1 && QByteArray(PQgetvalue(r, 0, 0)) != "0";
+        PQclear(r);
+        return espera;
+    };
+    const QDeadlineTimer limite(60000);
+    while (!estacaoEspera() && !limite.hasExpired())
+        estacao.wait_for(std::chrono::milliseconds(20));
+    QByteArray doOutro;
+    std::thread outroEscreve([&] { doOutro = sql("update orvex.t set n = 1 where id = 2"); });
+    EXPECT_EQ(estacao.get(), QStringLiteral("conflict"));
+    outroEscreve.join();
+    EXPECT_EQ(doOutro, "");
+    EXPECT_EQ(sql("commit"), "");
+    PQfinish(outro);
 }
 
 }  // namespace
