@@ -6,7 +6,6 @@
 #include "tests/registration/PlantaRegistroTeste.h"
 
 #include <cmath>
-#include <memory>
 
 using namespace orvex;
 using namespace orvex::test;
@@ -351,36 +350,38 @@ TEST_F(PlantaRegistro, TorfresmaConveyorIsAnsweredForGoodAndFailedBoxes) {
               QStringList({m::RespostaTorfresmaOk, QStringLiteral("400: ") + m::ERROR_0005}));
 }
 
-// The server rolls a box's transaction back to settle a conflict with another writer (a
-// serialisation race, a deadlock) after the transaction had already written.
-struct ConflitosNaTransacao {
-    Connection& conexao;
-    int conflitos;
-    int tentativas = 0;
-    TRegistro operator()(const TAcessoBanco& banco) {
-        if (++tentativas <= conflitos) {
-            conexao.execute(
-                QStringLiteral("update orvex_fis.empresa set razao_social = 'escrita desfeita'"));
-            throw DatabaseError("could not serialize access", DatabaseError::Kind::Conflict);
-        }
-        return ParametrosEmpresa(banco, 1);
+// A "Torfresma" line whose box transactions the server rolls back, after they had already
+// written, to settle a conflict with another writer (a serialisation race, a deadlock): the first
+// `conflitos` runs of each box.
+struct LinhaComConflitos {
+    LinhaComConflitos(Connection& conexao, int conflitos) : processo(contexto(conexao, conflitos)) {
+        processo.RespostaTorfresma = [this](const QString& texto) { respostas << texto; };
     }
+    TContextoProcessamento contexto(Connection& conexao, int conflitos) {
+        TContextoProcessamento c = contextoPlanta(conexao, QStringLiteral("Torfresma"));
+        c.reabreParametros = [this, &conexao, conflitos](const TAcessoBanco& banco) {
+            if (++tentativas <= conflitos) {
+                conexao.execute(QStringLiteral(
+                    "update orvex_fis.empresa set razao_social = 'escrita desfeita'"));
+                throw DatabaseError("could not serialize access", DatabaseError::Kind::Conflict);
+            }
+            return ParametrosEmpresa(banco, 1);
+        };
+        return c;
+    }
+    int tentativas = 0;
+    QStringList respostas;
+    TProcessamentoCaixa processo;
 };
 
 TEST_F(PlantaRegistro, BoxWhoseTransactionLostAConflictRunsAgainAndRegistersOnce) {
-    TContextoProcessamento contexto = contextoPlanta(db.connection(), QStringLiteral("Torfresma"));
-    auto conflitos =
-        std::make_shared<ConflitosNaTransacao>(ConflitosNaTransacao{db.connection(), 2});
-    contexto.reabreParametros = [conflitos](const TAcessoBanco& b) { return (*conflitos)(b); };
-    TProcessamentoCaixa processo(std::move(contexto));
-    QStringList respostas;
-    processo.RespostaTorfresma = [&](const QString& texto) { respostas << texto; };
+    LinhaComConflitos linha(db.connection(), 2);
 
-    const TCaixa& caixa = processo.ProcessaCaixa(stringCaixa(1001, 1000000001, 4, 20000));
+    const TCaixa& caixa = linha.processo.ProcessaCaixa(stringCaixa(1001, 1000000001, 4, 20000));
 
-    EXPECT_EQ(conflitos->tentativas, 3);
+    EXPECT_EQ(linha.tentativas, 3);
     EXPECT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.toStdString();
-    EXPECT_EQ(respostas, QStringList({m::RespostaTorfresmaOk}));
+    EXPECT_EQ(linha.respostas, QStringList({m::RespostaTorfresmaOk}));
     EXPECT_EQ(conta(QStringLiteral("orvex_pcp.lote_entrada")), 1);
     EXPECT_EQ(valor(QStringLiteral("select count(*) from orvex_pcp.producao_automatica"
                                    " where id_pre_etiqueta = 1000000001"))
@@ -391,23 +392,17 @@ TEST_F(PlantaRegistro, BoxWhoseTransactionLostAConflictRunsAgainAndRegistersOnce
 }
 
 TEST_F(PlantaRegistro, ConflictThatKeepsComingIsTheDatabaseUnavailableWithNothingWritten) {
-    TContextoProcessamento contexto = contextoPlanta(db.connection(), QStringLiteral("Torfresma"));
-    auto conflitos =
-        std::make_shared<ConflitosNaTransacao>(ConflitosNaTransacao{db.connection(), 1000});
-    contexto.reabreParametros = [conflitos](const TAcessoBanco& b) { return (*conflitos)(b); };
-    TProcessamentoCaixa processo(std::move(contexto));
-    QStringList respostas;
-    processo.RespostaTorfresma = [&](const QString& texto) { respostas << texto; };
+    LinhaComConflitos linha(db.connection(), 1000);
     const qlonglong registros = conta(QStringLiteral("orvex_pcp.producao_automatica"));
 
     try {
-        processo.ProcessaCaixa(stringCaixa(1001, 1000000001, 4, 20000));
+        linha.processo.ProcessaCaixa(stringCaixa(1001, 1000000001, 4, 20000));
         ADD_FAILURE() << "a conflict on every run must raise";
     } catch (const DatabaseError& e) {
         EXPECT_TRUE(e.unavailable());
     }
-    EXPECT_EQ(conflitos->tentativas, 3);
-    EXPECT_TRUE(respostas.isEmpty());  // the reading thread answers a box that raised
+    EXPECT_EQ(linha.tentativas, 3);
+    EXPECT_TRUE(linha.respostas.isEmpty());  // the reading thread answers a box that raised
     EXPECT_EQ(conta(QStringLiteral("orvex_pcp.lote_entrada")), 0);
     EXPECT_EQ(conta(QStringLiteral("orvex_pcp.producao_automatica")), registros);
     EXPECT_EQ(valor(QStringLiteral("select razao_social from orvex_fis.empresa")).toString(),
