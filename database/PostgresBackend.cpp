@@ -320,16 +320,23 @@ bool parameterTypesMissing(pg_result* r) {
 }
 
 // The type a value must be declared with because the type the server would guess from its
-// place may not hold it (0: leave it to the place).
+// place may not hold it (0: leave it to the place). A fraction is declared floating point. A
+// whole number beyond 32 bits is an identifier (a ten-digit pre-label, also when it comes back
+// from a query as floating point): declared bigint. Other whole numbers held as floating point
+// are left to their places (see prepared()), so that compared with a whole-number column they
+// reach it through its index instead of making the server convert every row of the column.
 unsigned typeWiderThanItsPlace(const Value& v) {
-    if (v.type() == Value::Type::Double) return kFloat8;
-    if (v.type() == Value::Type::Int64) {
-        const std::int64_t n = v.toInt64();
-        if (n > std::numeric_limits<std::int32_t>::max() ||
-            n < std::numeric_limits<std::int32_t>::min())
-            return kInt8;
-    }
-    return 0;
+    constexpr double kWrittenInFull = 1e15;  // whole numbers whose text has no exponent
+    const auto beyond32Bits = [](double n) {
+        return n > std::numeric_limits<std::int32_t>::max() ||
+               n < std::numeric_limits<std::int32_t>::min();
+    };
+    if (v.type() == Value::Type::Int64 && beyond32Bits(static_cast<double>(v.toInt64())))
+        return kInt8;
+    if (v.type() != Value::Type::Double) return 0;
+    const double n = v.toDouble();
+    if (std::trunc(n) != n || std::abs(n) >= kWrittenInFull) return kFloat8;
+    return beyond32Bits(n) ? unsigned{kInt8} : 0u;
 }
 
 }  // namespace
@@ -338,10 +345,9 @@ unsigned typeWiderThanItsPlace(const Value& v) {
 // holding a fractional number is declared one (a plain "0" next to it would make it an integer
 // and refuse "9.5"), and so is one holding a whole number beyond 32 bits (next to an integer
 // it would be typed integer and refuse a ten-digit pre-label); the server works out the others'
-// types from where they stand (as Oracle
-// converts a bound text to the column's type). When their places do not settle them, the
-// parameters take the types of their values: first leaving the type of a null to its place,
-// then, should that still be open, as text.
+// types from where they stand (as Oracle converts a bound text to the column's type). When
+// their places do not settle them, the parameters take the types of their values: first
+// leaving the type of a null to its place, then, should that still be open, as text.
 const PostgresBackend::Prepared& PostgresBackend::prepared(const EngineStatement& st,
                                                            const Params& params) {
     const auto typesOfValues = [&](bool onlyWiderThanPlaces, unsigned nullType) {
@@ -357,9 +363,18 @@ const PostgresBackend::Prepared& PostgresBackend::prepared(const EngineStatement
         }
         return types;
     };
-    const std::vector<unsigned> declared = typesOfValues(true, 0);
+    std::vector<unsigned> declared = typesOfValues(true, 0);
+    // Whole numbers held as floating point (values read back from the database) are left to
+    // their places, so that one compared with a whole-number column reaches it through its index;
+    // see below for those whose place is only a literal's.
+    std::vector<bool> whole;
+    for (const QString& p : st.paramNames) {
+        const Value* v = params.find(p);
+        whole.push_back(v && v->type() == Value::Type::Double && declared[whole.size()] == 0);
+    }
     QString key = st.sql;
-    for (const unsigned t : declared) key += t == kFloat8 ? u'f' : t == kInt8 ? u'b' : u'-';
+    for (std::size_t i = 0; i < declared.size(); ++i)
+        key += declared[i] == kFloat8 ? u'f' : declared[i] == kInt8 ? u'b' : whole[i] ? u'w' : u'-';
     const auto it = statements_.find(key);
     if (it != statements_.end()) return it->second;
 
@@ -378,6 +393,12 @@ const PostgresBackend::Prepared& PostgresBackend::prepared(const EngineStatement
         return r;
     };
     pg_result* r = attempt(declared);
+    if (PQresultStatus(r) == PGRES_COMMAND_OK &&
+        declareWholeNumbersOfLiterals(name, whole, declared)) {
+        PQclear(r);
+        command(QStringLiteral("DEALLOCATE ") + name);
+        r = attempt(declared);
+    }
     for (const unsigned nullType : {0u, unsigned{kText}}) {
         if (!parameterTypesMissing(r)) break;
         PQclear(r);
@@ -386,6 +407,27 @@ const PostgresBackend::Prepared& PostgresBackend::prepared(const EngineStatement
     if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(r, st.sql);
     PQclear(r);
     return statements_.emplace(key, Prepared{name, n}).first->second;
+}
+
+// A whole number left to its place was typed integer by the server when its only neighbour is a
+// literal (`:PESO / 1000`): then it is declared floating point, or the division would drop the
+// fraction and a product could overflow. True when a declaration changed.
+bool PostgresBackend::declareWholeNumbersOfLiterals(const QString& name,
+                                                    const std::vector<bool>& whole,
+                                                    std::vector<unsigned>& declared) {
+    if (std::find(whole.begin(), whole.end(), true) == whole.end()) return false;
+    pg_result* d = PQdescribePrepared(conn_, name.toUtf8().constData());
+    ResultGuard guard{d};
+    if (PQresultStatus(d) != PGRES_COMMAND_OK) fail(nullptr, name);
+    bool changed = false;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        const unsigned t = PQparamtype(d, static_cast<int>(i));
+        if (whole[i] && (t == kInt4 || t == kInt2)) {
+            declared[i] = kFloat8;
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 ResultSet PostgresBackend::run(const EngineStatement& es, const Params& params, qsizetype maxRows) {

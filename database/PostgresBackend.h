@@ -57,6 +57,8 @@ private:
     pg_result* exec(const QString& sql);
     void command(const QString& sql);
     const Prepared& prepared(const EngineStatement& st, const Params& params);
+    bool declareWholeNumbersOfLiterals(const QString& name, const std::vector<bool>& whole,
+                                       std::vector<unsigned>& declared);
     ResultSet run(const EngineStatement& st, const Params& params, qsizetype maxRows);
     void applySessionVariable(const QString& name, const Value& value);
     QStringList probeDeclaredTypes(const QString& sql);

@@ -126,6 +126,22 @@ TEST_F(QueryTest, WideWholeNumberParameterNextToAnIntegerKeepsItsValue) {
     sum.open();
     EXPECT_EQ(sum.field("s").asText(), "18000000006");
     EXPECT_EQ(sum.field("low").asText(), "5999999999");
+
+    // Such a number read back comes as floating point; bound again it still finds its row, and
+    // a fraction next to an integer keeps its fraction.
+    Query find(db.connection(), "select count(*) c from orvex.t where id = :id and n < :id + 0.5");
+    find.param("id") = 6000000002.0;
+    find.open();
+    EXPECT_EQ(find.field("c").toInt(), 1);
+    Query half(db.connection(), "select :x + 1 v from dual");
+    half.param("x") = 0.5;
+    half.open();
+    EXPECT_EQ(half.field("v").asText(), "1,5");
+    // A whole number held as floating point, next to a literal only, keeps a division exact.
+    Query grams(db.connection(), "select :peso / 1000 kg from dual");
+    grams.param("peso") = 20.0;
+    grams.open();
+    EXPECT_EQ(grams.field("kg").asText(), "0,02");
 }
 
 TEST_F(QueryTest, MalformedNumberTextRaises) {
