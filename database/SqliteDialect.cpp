@@ -241,15 +241,38 @@ QString engineChain(const QStringList& parts, Engine engine) {
     return names.join(u'.');
 }
 
-// PostgreSQL takes a keyword as an alias only after AS, and names every sub-query in FROM.
+// A reference to Oracle's row address ("ROWID", "t.ROWID").
+bool isRowidReference(const Tokens& tk, const sql::SelectItem& item) {
+    if (item.star || !tk[item.last].isWord("ROWID")) return false;
+    if (item.first == item.last) return true;
+    const std::vector<std::size_t> sig = significantPositions(tk);
+    const auto at = std::find(sig.begin(), sig.end(), item.first);
+    return at + 2 < sig.end() && tk[*(at + 1)].isPunct(".") && *(at + 2) == item.last &&
+           tk[item.first].is(Kind::Ident);
+}
+
+// PostgreSQL takes a keyword as an alias only after AS, and names every sub-query in FROM. A
+// row address it has no column for keeps its name.
 Tokens postgresSelectForms(Tokens tk) {
-    // Aliases, from the last so that insertions keep earlier positions.
-    std::vector<std::size_t> aliases;
+    // Insertions, from the last so that they keep earlier positions.
+    std::vector<std::pair<std::size_t, bool>> insertions;  // position, row address's name
     for (const sql::SelectList& list : sql::selectLists(tk))
-        for (const sql::SelectItem& item : list.items)
-            if (item.hasAlias) aliases.push_back(item.alias);
-    std::sort(aliases.rbegin(), aliases.rend());
-    for (const std::size_t a : aliases) {
+        for (const sql::SelectItem& item : list.items) {
+            if (item.hasAlias)
+                insertions.emplace_back(item.alias, false);
+            else if (isRowidReference(tk, item))
+                insertions.emplace_back(item.last + 1, true);
+        }
+    std::sort(insertions.rbegin(), insertions.rend());
+    for (const auto& [a, rowid] : insertions) {
+        if (rowid) {
+            tk.insert(tk.begin() + static_cast<std::ptrdiff_t>(a),
+                      {{Kind::Space, QStringLiteral(" ")},
+                       {Kind::Ident, QStringLiteral("AS")},
+                       {Kind::Space, QStringLiteral(" ")},
+                       {Kind::Ident, QStringLiteral("ROWID")}});
+            continue;
+        }
         std::size_t k = a;
         while (k > 0 && !tk[k - 1].isSignificant()) --k;
         if (k > 0 && tk[k - 1].isWord("AS")) continue;
@@ -309,12 +332,19 @@ struct Rewriter {
 
     QString chain(const QStringList& parts, bool followedByParen, const Token* prevSig) {
         const QString first = parts[0].toLower();
+        const bool afterAs = prevSig && prevSig->isWord("AS");
+        // Oracle's row address is the row's physical place on PostgreSQL, as a text.
+        if (engine == Engine::Postgres && !followedByParen && parts.back().toLower() == u"rowid" &&
+            !(parts.size() == 1 && afterAs)) {
+            QStringList place = parts;
+            place.back() = QStringLiteral("ctid");
+            return engineChain(place, engine) + QStringLiteral("::text");
+        }
         if (parts.size() == 1) {
             // CHAR(n) is a type on PostgreSQL; the character of a code is CHR.
             if (followedByParen && engine == Engine::Postgres && first == u"char")
                 return QStringLiteral("chr");
             if (followedByParen) return parts[0];
-            const bool afterAs = prevSig && prevSig->isWord("AS");
             if ((first == u"sysdate" || first == u"systimestamp") && !afterAs)
                 return QStringLiteral("orvex_sysdate()");
             if (first == u"user" && !afterAs) return QStringLiteral("orvex_user()");

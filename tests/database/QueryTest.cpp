@@ -55,6 +55,28 @@ TEST_F(QueryTest, FirstRowOnlyKeepsTheFirstRowAndTheColumnsAndAllRowsStillComeOt
     EXPECT_TRUE(vazia.openFirstRow().eof());
 }
 
+// A row address names its column ROWID, stays one per row and is selectable again through a
+// query that wraps the first (as the search windows narrow theirs).
+TEST_F(QueryTest, RowAddressIsAColumnNamedRowid) {
+    db.exec("insert into orvex.t (id, s) values (1, 'x')");
+    db.exec("insert into orvex.t (id, s) values (2, 'y')");
+    Query q(db.connection(), "select t.ROWID, t.s from orvex.t t order by t.id");
+    q.open();
+    EXPECT_EQ(q.fieldNames(), QStringList({"ROWID", "S"}));
+    ASSERT_EQ(q.recordCount(), 2);
+    const Value first = q.field("ROWID");
+    EXPECT_FALSE(first.isVoid());
+    q.next();
+    EXPECT_NE(q.field("rowid"), first);
+
+    Query wrapped(db.connection(),
+                  "select * from (select rowid, s from orvex.t) where s = 'y' order by s");
+    wrapped.open();
+    EXPECT_EQ(wrapped.fieldNames(), QStringList({"ROWID", "S"}));
+    ASSERT_EQ(wrapped.recordCount(), 1);
+    EXPECT_EQ(wrapped.field("S").toString(), QStringLiteral("y"));
+}
+
 TEST_F(QueryTest, MissingParameterIsAnError) {
     Query q(db.connection(), "select * from orvex.t where id = :id");
     EXPECT_THROW(q.open(), DatabaseError);
