@@ -1,13 +1,13 @@
 #include "common/Application.h"
 #include "common/Headless.h"
 #include "database/DatabaseError.h"
-#include "database/SqliteBackend.h"
 #include "dialogs/C_Form5.h"
 #include "dialogs/U_Erro.h"
 #include "dialogs/U_MensagemPadrao.h"
 #include "dialogs/U_Preview.h"
 
 #include "tests/dialogs/DialogTesting.h"
+#include "tests/support/PackageStub.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QClipboard>
@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 namespace orvex::test {
@@ -29,44 +30,46 @@ namespace {
 class ErrorWindows : public ::testing::Test {
 protected:
     TestDatabase db;
-    int recorded = 0;
-    int cleared = 0;
+    std::optional<PackageStub> recording;
+    std::optional<PackageStub> clearing;
 
     void SetUp() override {
-        SqliteBackend* engine = db.connection().sqlite();
-        engine->registerFunction("orvex__pkg_erro__mensagem_erro", 1,
-                                 [](SqlFunctionContext&, const std::vector<Value>& args) {
-                                     return Value(QStringLiteral("Não foi possível gravar.") +
-                                                  (args[0].toString().contains("UNIQUE")
-                                                       ? QStringLiteral(" Registro repetido.")
-                                                       : QString()));
-                                 });
-        engine->registerFunction("orvex_fis__pkg_inconsistencia_contabil__zera_inconsistencia", 0,
-                                 [this](SqlFunctionContext&, const std::vector<Value>&) {
-                                     ++cleared;
-                                     return Value::null();
-                                 });
+        db.exec(
+            "insert into orvex.traducao_erro (id_traducao_erro, trecho, mensagem) values (1, "
+            "'UNIQUE', 'Não foi possível gravar. Registro repetido.');"
+            "insert into orvex.traducao_erro (id_traducao_erro, trecho, mensagem) values (2, "
+            "'falha', 'Não foi possível gravar.')");
+        clearing.emplace(
+            db, "orvex_fis.pkg_inconsistencia_contabil__zera_inconsistencia", 0,
+            [](SqlFunctionContext&, const std::vector<Value>&) { return Value::null(); },
+            "() RETURNS void", "");
         recordInconsistencies(0);
     }
 
     // The accounting package records this many inconsistencies when asked.
     void recordInconsistencies(int count) {
-        db.connection().sqlite()->registerFunction(
-            "orvex_fis__pkg_inconsistencia_contabil__grava_inconsistencia", 0,
-            [this, count](SqlFunctionContext& c, const std::vector<Value>&) {
-                ++recorded;
+        const char* const insert =
+            "insert into orvex_fis.inconsistencia_contabilizacao (codigo_empresa, data, chave, "
+            "especie, documento, descricao_erro) values (1, %1, 'K' || %2, 'NFE', 'DOC' || %2, "
+            "'Conta contábil não informada')";
+        recording.emplace(
+            db, "orvex_fis.pkg_inconsistencia_contabil__grava_inconsistencia", 0,
+            [count, insert](SqlFunctionContext& c, const std::vector<Value>&) {
                 for (int i = 1; i <= count; ++i) {
                     Params p;
                     p["n"] = i;
-                    c.connection.execute(
-                        "insert into orvex_fis.inconsistencia_contabilizacao (codigo_empresa, "
-                        "data, chave, especie, documento, descricao_erro) values (1, SYSDATE, "
-                        "'K' || :n, 'NFE', 'DOC' || :n, 'Conta contábil não informada')",
-                        p);
+                    c.connection.execute(QString::fromUtf8(insert).arg("SYSDATE", ":n"), p);
                 }
                 return Value::null();
-            });
+            },
+            "() RETURNS void",
+            QStringLiteral("    FOR n IN 1..%1 LOOP\n        %2;\n    END LOOP;")
+                .arg(count)
+                .arg(QString::fromUtf8(insert).arg("orvex_sql.orvex_sysdate()", "n")));
     }
+
+    int recorded() const { return recording->calls(); }
+    int cleared() const { return clearing->calls(); }
 
     int inconsistencies() {
         return db.scalar("select count(*) from orvex_fis.inconsistencia_contabilizacao").toInt();
@@ -133,8 +136,8 @@ TEST_F(ErrorWindows, AccountingErrorListsTheInconsistenciesAndClearsThem) {
     EXPECT_EQ(handler.handled(), 1);
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(listed, QStringLiteral("Total:2"));
-    EXPECT_EQ(recorded, 1);
-    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(recorded(), 1);
+    EXPECT_EQ(cleared(), 1);
     EXPECT_EQ(inconsistencies(), 0);
     EXPECT_TRUE(window.sMensagemTecnica.isEmpty());
 }
@@ -144,8 +147,8 @@ TEST_F(ErrorWindows, AccountingErrorWithoutInconsistenciesShowsNothing) {
     ModalHandler handler([](QWidget& modal) { qobject_cast<QDialog*>(&modal)->reject(); });
     window.Translate(nullptr, std::runtime_error("erro CTB_ONLINE"));
     EXPECT_EQ(handler.handled(), 0);
-    EXPECT_EQ(recorded, 1);
-    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(recorded(), 1);
+    EXPECT_EQ(cleared(), 1);
 }
 
 TEST_F(ErrorWindows, InconsistencyListPrintsItsRows) {

@@ -1,5 +1,4 @@
 #include "common/Headless.h"
-#include "database/SqliteBackend.h"
 #include "dialogs/C_PesquisaGlobal5.h"
 #include "dialogs/U_Erro.h"
 #include "dialogs/U_Preview.h"
@@ -31,9 +30,9 @@ protected:
 };
 
 TEST_F(Headless, ErrorWindowAnswersWithOk) {
-    db.connection().sqlite()->registerFunction(
-        "orvex__pkg_erro__mensagem_erro", 1,
-        [](SqlFunctionContext&, const std::vector<Value>&) { return Value("Falha na gravação"); });
+    db.exec(
+        "insert into orvex.traducao_erro (id_traducao_erro, trecho, mensagem) values (1, 'raw', "
+        "'Falha na gravação')");
     TF_Erro window;
     window.Translate(nullptr, std::runtime_error("raw"));
     EXPECT_EQ(window.Memo1->toPlainText(), QStringLiteral("Falha na gravação"));

@@ -137,7 +137,9 @@ TEST_F(SearchWindows, RowidIsNeitherShownNorOffered) {
     EXPECT_EQ(offered,
               (QStringList{QStringLiteral("CODIGO_PRODUTO"), QStringLiteral("DESCRICAO")}));
     EXPECT_TRUE(hidden);
-    EXPECT_EQ(result.toInt(), 3);
+    // The chosen row's address, whatever form the engine gives it.
+    EXPECT_EQ(result,
+              db.scalar("select p.ROWID from orvex_ven.produto p where codigo_produto = '300'"));
 }
 
 TEST_F(SearchWindows, OrderFieldAndTitleClicksSort) {

@@ -19,7 +19,7 @@ class ImprimeLayoutZpl : public ::testing::Test {
 protected:
     test::TestDatabase db;
     test::LabelPrinterSink printer;
-    std::shared_ptr<std::atomic<int>> useDates = test::countLayoutUseDates(db);
+    test::PackageStub useDates = test::countLayoutUseDates(db);
 
     void layout(const QString& sql, const QString& zpl203, const QString& zpl300 = {},
                 const QString& zpl600 = {}) {
@@ -59,7 +59,7 @@ TEST_F(ImprimeLayoutZpl, ThreeRowsPrintThreeLabelsAndRecordThreeUseDates) {
     ASSERT_TRUE(printer.waitForLabels(3));
     EXPECT_EQ(printer.labels(),
               (QList<QByteArray>{"^XA^FD1^XZ\r\n", "^XA^FD2^XZ\r\n", "^XA^FD3^XZ\r\n"}));
-    EXPECT_EQ(useDates->load(), 3);
+    EXPECT_EQ(useDates.calls(), 3);
     EXPECT_FALSE(db.scalar("select data_utilizacao from orvex_ven.layout_exp where id_layout_exp "
                            "= 90")
                      .isNull());
@@ -68,7 +68,7 @@ TEST_F(ImprimeLayoutZpl, ThreeRowsPrintThreeLabelsAndRecordThreeUseDates) {
 TEST_F(ImprimeLayoutZpl, NoRowsPrintNothingAndSucceed) {
     layout("select 1 N from dual where 1 = 0", "^XA<<N>>^XZ");
     EXPECT_EQ(failure(parameters()), QString());
-    EXPECT_EQ(useDates->load(), 0);
+    EXPECT_EQ(useDates.calls(), 0);
 }
 
 TEST_F(ImprimeLayoutZpl, BoxNumberFillsEveryOccurrenceWrittenExactly) {
@@ -104,7 +104,7 @@ TEST_F(ImprimeLayoutZpl, UndeclaredCatalogueNameFailsNamingIt) {
     EXPECT_EQ(failure(parameters()),
               "Parâmetro (LOTE_X) informado no SQL do Layout de Etiqueta (90) não previsto na "
               "Rotina de Impressão");
-    EXPECT_EQ(useDates->load(), 0);
+    EXPECT_EQ(useDates.calls(), 0);
     EXPECT_TRUE(printer.labels().isEmpty());
 }
 
@@ -157,7 +157,7 @@ TEST_F(ImprimeLayoutZpl, MissingOrClassicLayoutIsNotFound) {
 TEST_F(ImprimeLayoutZpl, BlankLabelTextSendsNothingButCountsTheUse) {
     layout("select ' ' V from dual", "<<V>>");
     EXPECT_EQ(failure(parameters()), QString());
-    EXPECT_EQ(useDates->load(), 1);
+    EXPECT_EQ(useDates.calls(), 1);
     EXPECT_FALSE(printer.waitForLabels(1, 200));
 }
 
@@ -191,6 +191,11 @@ protected:
 
 TEST_P(Resolution, ChoosesTheTemplateOrFails) {
     const ResolutionCase& c = GetParam();
+    // The code's column holds one character: only the embedded engine, which does not enforce
+    // a text's length, keeps a code with blanks around it.
+    if (test::TestDatabase::onServer() && c.station && qstrlen(c.station) > 1 &&
+        QByteArray(c.station).trimmed().size() == 1)
+        GTEST_SKIP() << "the server's one-character column cannot hold a code with blanks";
     layout("select 1 N from dual", "203:<<N>>", "300:<<N>>", "600:<<N>>");
     stationCode(c.station);
     const QString message = failure(parameters(), c.override);
@@ -201,7 +206,7 @@ TEST_P(Resolution, ChoosesTheTemplateOrFails) {
     } else {
         EXPECT_EQ(message, QString::fromUtf8(c.error));
         EXPECT_FALSE(printer.waitForLabels(1, 200));
-        EXPECT_EQ(useDates->load(), 0);
+        EXPECT_EQ(useDates.calls(), 0);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "tests/labels/LabelTesting.h"
 
 #include "database/DatabaseUtilities.h"
-#include "database/SqliteBackend.h"
 
 #include <QTest>
 
@@ -60,12 +59,10 @@ void insertStationResolution(TestDatabase& db, const QString& resolution, int co
         p);
 }
 
-std::shared_ptr<std::atomic<int>> countLayoutUseDates(TestDatabase& db) {
-    auto count = std::make_shared<std::atomic<int>>(0);
-    db.connection().sqlite()->registerFunction(
-        "orvex_ven__pkg_layout_exp__setar_data_utilizacao", 1,
-        [count](SqlFunctionContext& c, const std::vector<Value>& args) {
-            ++*count;
+PackageStub countLayoutUseDates(TestDatabase& db) {
+    return PackageStub(
+        db, "orvex_ven.pkg_layout_exp__setar_data_utilizacao", 1,
+        [](SqlFunctionContext& c, const std::vector<Value>& args) {
             Params p;
             p["id"] = args.at(0);
             c.connection.execute(
@@ -73,8 +70,10 @@ std::shared_ptr<std::atomic<int>> countLayoutUseDates(TestDatabase& db) {
                 "= :id",
                 p);
             return Value::null();
-        });
-    return count;
+        },
+        "(p_id_layout_exp double precision) RETURNS void",
+        "    UPDATE orvex_ven.layout_exp SET data_utilizacao = orvex_sql.orvex_sysdate()\n"
+        "     WHERE id_layout_exp = p_id_layout_exp;");
 }
 
 }  // namespace orvex::test

@@ -2,6 +2,7 @@
 // Shared pieces of the label tests: a label printer on loopback TCP that keeps what each
 // connection sent, layouts written into the test database, and a counter of layout use dates.
 
+#include "tests/support/PackageStub.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QByteArray>
@@ -11,7 +12,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include <atomic>
 #include <memory>
 
 namespace orvex::test {
@@ -47,6 +47,6 @@ void insertZplLayout(TestDatabase& db, const ZplLayoutRow& layout);
 void insertStationResolution(TestDatabase& db, const QString& resolution, int company = 1);
 
 // Counts the calls that record a layout's use date (and still records it).
-std::shared_ptr<std::atomic<int>> countLayoutUseDates(TestDatabase& db);
+PackageStub countLayoutUseDates(TestDatabase& db);
 
 }  // namespace orvex::test

@@ -25,6 +25,18 @@ struct Rows {
     bool operator==(const Rows&) const = default;
 };
 
+// The rows of a query as one text: each row's values joined by `separator` (NULL as "NULL"),
+// the rows joined by spaces.
+QString rowsText(test::TestDatabase& db, const char* sql, const QString& separator) {
+    QStringList rows;
+    for (const auto& row : db.connection().execute(sql).rows) {
+        QStringList values;
+        for (const Value& v : row) values << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+        rows << values.join(separator);
+    }
+    return rows.join(u' ');
+}
+
 void PrintTo(const Rows& r, std::ostream* os) {
     *os << "{nova " << r.novaEntrada << ", anterior " << r.entradaAnterior.toStdString()
         << ", movimentos " << r.movimentos << ", vaga '" << r.vagaPrateleira.toStdString()
@@ -298,11 +310,11 @@ insert into orvex_pcp.item_prateleira (id_item_prateleira, id_prateleira, ordem)
         e.tipoPrateleira = "P";
         runJob(e);
     }
-    EXPECT_EQ(db.scalar("select group_concat(id_item_prateleira || '=' || "
-                        "coalesce(id_lote_entrada, '-'), ' ') from (select * from "
-                        "orvex_pcp.item_prateleira order by id_item_prateleira)")
-                  .toString(),
-              "10=- 11=- 20=1 21=2 30=-");
+    EXPECT_EQ(rowsText(db,
+                       "select id_item_prateleira, id_lote_entrada from orvex_pcp.item_prateleira "
+                       "order by id_item_prateleira",
+                       "="),
+              "10=NULL 11=NULL 20=1 21=2 30=NULL");
     EXPECT_EQ(messages, QList<test::ShownMessage>{});
 }
 
@@ -332,10 +344,10 @@ TEST_F(Bookkeeping, SlaughterLotsAreWrittenOncePerJob) {
     e.listaLoteAbate->append({"a", TLoteAbate{Value(7), Value(3)}});
     e.listaLoteAbate->append({"b", TLoteAbate{Value(8), Value(2)}});
     runJob(e);
-    EXPECT_EQ(db.scalar("select group_concat(id_lote_entrada || ':' || id_lote_abate || ':' || "
-                        "quantidade_peca, ' ') from (select * from "
-                        "orvex_pcp.lote_entrada_lote_abate order by id_lote_abate)")
-                  .toString(),
+    EXPECT_EQ(rowsText(db,
+                       "select id_lote_entrada, id_lote_abate, quantidade_peca from "
+                       "orvex_pcp.lote_entrada_lote_abate order by id_lote_abate",
+                       ":"),
               "1:7:3 1:8:2");
     EXPECT_EQ(db.scalar("select count(*) from orvex_pcp.lote_entrada").toInt(), 2);
 }
@@ -351,10 +363,10 @@ TEST_F(Bookkeeping, LotEntryKeepsZerosAsNullWhereTheyMeanNone) {
     e.PreEtiquetaQtdePecas = 4;
     e.pesoLiquido = 12.345;
     runJob(e);
-    EXPECT_EQ(db.scalar("select coalesce(peso_padrao_real, 'NULL') || ' ' || coalesce(id_processo, "
-                        "'NULL') || ' ' || coalesce(id_recepcao_origem, 'NULL') || ' ' || "
-                        "utiliza_processo_producao || ' ' || producao from orvex_pcp.lote_entrada")
-                  .toString(),
+    EXPECT_EQ(rowsText(db,
+                       "select peso_padrao_real, id_processo, id_recepcao_origem, "
+                       "utiliza_processo_producao, producao from orvex_pcp.lote_entrada",
+                       " "),
               "NULL NULL NULL 1 1");
     EXPECT_EQ(db.scalar("select string_plc || ' ' || mensagem_erro || ' ' || id_lote_entrada || ' "
                         "' || origem_automatica from orvex_pcp.producao_automatica")
