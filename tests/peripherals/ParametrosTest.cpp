@@ -26,10 +26,10 @@ insert into orvex_pcp.parametro_balanca (id_parametro_balanca, codigo_empresa, e
   porta_leitor, tipo_leitor, string_inicio_leitor, string_fim_leitor, bits_segundos_leitor,
   bits_dados_leitor, bits_parada_leitor, paridade_leitor, controle_fluxo_leitor,
   usa_spool_impressao_etiqueta, terminal_sem_porta_serial, equip_clas_bits_parada,
-  equip_clas_porta, porta_impressora_1, id_parametro_balanca)
+  equip_clas_porta, porta_impressora_1)
 values (1, 1, 'EST01', 'modelo da estação', 'com1', 9600, 8, 1, 'ímpar', 'Hardware', 1,
   'EST', 'Z', 2, 3, 3, 1, 2, 3, 50, 6, 0, 0, 2.7, 'com2', 'S', 'ab', 'cd', 19200, 7, 1.5,
-  'Par', 'Xon/Xoff', 1, 0, 1.9, 'com9', '/dev/usb/lp0', 1);
+  'Par', 'Xon/Xoff', 1, 0, 1.9, 'com9', '/dev/usb/lp0');
 insert into orvex_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca,
   id_balanca, padrao, comunicacao, porta, detectar_porta_serial, bits_segundos, paridade,
   caracter_estab, tamanho_buffer, protocolo_captura_peso)
