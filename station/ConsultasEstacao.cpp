@@ -150,6 +150,8 @@ const QString Q_Processo = QStringLiteral(
 // :ate, newest first, at most :linhas of them. Each half walks the log's creation-time index
 // backwards from :ate and stops after :linhas rows, so the grid reads only the rows it shows
 // whatever the size of the log; the next page starts at the time of the oldest row shown.
+// The second half's nulls carry the first half's types: an engine that types the columns of a
+// sub-query on its own would make a bare null a text, which no date or number column unites with.
 const QString MainTable = QStringLiteral(
     "select * from (\n"
     "select * from (\n"
@@ -174,8 +176,11 @@ const QString MainTable = QStringLiteral(
     "select * from (\n"
     "select pa.id_producao_automatica, to_char(pa.id_pre_etiqueta) id_pre_etiqueta,\n"
     "       pa.id_linha_producao, pa.data_criacao, pa.mensagem_erro mensagem,\n"
-    "       null data_etiqueta, null op, null numero_caixa, null peso, null tara,\n"
-    "       null peso_liquido, null codigo_produto, null descproduto, null qtd_pecas\n"
+    "       cast(null as timestamp) data_etiqueta, cast(null as integer) op,\n"
+    "       cast(null as varchar(20)) numero_caixa, cast(null as double precision) peso,\n"
+    "       cast(null as double precision) tara, cast(null as double precision) peso_liquido,\n"
+    "       cast(null as varchar(20)) codigo_produto, cast(null as varchar(100)) descproduto,\n"
+    "       cast(null as integer) qtd_pecas\n"
     "  from orvex_pcp.producao_automatica pa\n"
     " where not exists (select 1 from orvex_pcp.pre_etiqueta pe\n"
     "                    where pe.id_pre_etiqueta = pa.id_pre_etiqueta)\n"

@@ -165,15 +165,20 @@ QStringList EstacaoTest::arquivosMonitor() const {
     return QDir(temp.path()).entryList({QStringLiteral("logEsteira*.doc")}, QDir::Files);
 }
 
-void EstacaoTest::insereLog(int id, int linha, const Value& preEtiqueta, const Value& mensagem) {
+void EstacaoTest::insereLog(int id, int linha, const Value& preEtiqueta, const Value& mensagem,
+                            const QDateTime& criacao) {
     Params p;
     p[QStringLiteral("id")] = id;
     p[QStringLiteral("linha")] = linha;
     p[QStringLiteral("pre")] = preEtiqueta;
     p[QStringLiteral("msg")] = mensagem;
+    if (criacao.isValid()) p[QStringLiteral("criacao")] = criacao;
+    const QString quando =
+        criacao.isValid() ? QStringLiteral(":criacao") : QStringLiteral("sysdate");
     db.exec(QStringLiteral("insert into orvex_pcp.producao_automatica (id_producao_automatica, "
                            "id_linha_producao, id_pre_etiqueta, data_criacao, mensagem_erro, "
-                           "origem_automatica) values (:id, :linha, :pre, sysdate, :msg, 1)"),
+                           "origem_automatica) values (:id, :linha, :pre, %1, :msg, 1)")
+                .arg(quando),
             p);
 }
 

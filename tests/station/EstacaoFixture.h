@@ -6,6 +6,7 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -82,7 +83,9 @@ protected:
     void entregaCaixa(const QString& texto);
     int contaLogs(const QString& mensagem = QString());
     QStringList arquivosMonitor() const;
-    void insereLog(int id, int linha, const Value& preEtiqueta, const Value& mensagem);
+    // A log row of the station, created now unless a time is given.
+    void insereLog(int id, int linha, const Value& preEtiqueta, const Value& mensagem,
+                   const QDateTime& criacao = {});
 
     TestDatabase db{TestDatabase::Content::Demo};
     QTemporaryDir temp;

@@ -184,16 +184,15 @@ TEST_F(EstacaoTest, GradeColoreAsLinhasPeloCodigo) {
 // The grid reads the day's newest rows a page at a time, newest first, and the older pages as
 // the view asks for them; rows of another day never come in.
 TEST_F(EstacaoTest, GradeLePaginasDoDiaAsMaisNovasPrimeiro) {
-    db.exec(QStringLiteral(
-        "insert into orvex_pcp.producao_automatica (id_producao_automatica, id_linha_producao,"
-        " data_criacao, mensagem_erro, origem_automatica)"
-        " with recursive n(i) as (select 1 union all select i + 1 from n where i < 250)"
-        " select 1000 + i, 1, datetime(date('now', 'localtime'), '+6 hours', '+' || i || ' "
-        "seconds'),"
-        " 'ERROR_9999: Erro geral', 1 from n;"
-        "insert into orvex_pcp.producao_automatica (id_producao_automatica, id_linha_producao,"
-        " data_criacao, mensagem_erro, origem_automatica)"
-        " select 5000, 1, datetime(date('now', 'localtime'), '-1 seconds'), 'ontem', 1"));
+    // 250 rows of today, one a second from 06:00:01, and one of yesterday's last second.
+    const QDateTime seisHoras(QDate::currentDate(), QTime(6, 0));
+    {
+        Transaction t(db.connection());
+        for (int i = 1; i <= 250; ++i)
+            insereLog(1000 + i, 1, Value::null(), "ERROR_9999: Erro geral", seisHoras.addSecs(i));
+        insereLog(5000, 1, Value::null(), "ontem", seisHoras.addSecs(-6 * 3600 - 1));
+        t.commit();
+    }
     auto& w = abreJanela();
     selecionaLinha(1);
     w.btnatualizarClick();

@@ -2,6 +2,7 @@
 
 #include "common/LibraryGlobals.h"
 #include "database/Connection.h"
+#include "database/PostgresBackend.h"
 #include "registration/MensagensEstacao.h"
 #include "station/ModeloProducao.h"
 #include "station/ProcessoRegistro.h"
@@ -25,6 +26,32 @@ protected:
         EXPECT_TRUE(w.emExecucao());
         EXPECT_TRUE(aguardaAte([&w] { return w.textoStatus() == kAguardando; }));
         return w;
+    }
+
+    // While on, the database refuses every new lot entry with an error of the statement.
+    void recusaLotes(bool recusa) {
+        if (!TestDatabase::onServer()) {
+            db.connection().execute(
+                recusa ? QStringLiteral(
+                             "create trigger recusa_lote before insert on orvex_pcp.lote_entrada "
+                             "begin select raise(abort, 'lote recusado'); end")
+                       : QStringLiteral("drop trigger recusa_lote"));
+            return;
+        }
+        db.connection().postgres()->runNativeScript(
+            recusa ? QStringLiteral(
+                         "create function orvex_pcp.recusa_lote() returns trigger language plpgsql"
+                         " as $$ begin raise exception 'lote recusado'; end $$;"
+                         " create trigger recusa_lote before insert on orvex_pcp.lote_entrada"
+                         " for each row execute function orvex_pcp.recusa_lote()")
+                   : QStringLiteral("drop function orvex_pcp.recusa_lote() cascade"));
+    }
+
+    // The engine's own words for a write lock held beyond the wait.
+    static QString travado() {
+        return TestDatabase::onServer()
+                   ? QStringLiteral("ERROR:  canceling statement due to lock timeout")
+                   : QStringLiteral("database is locked");
     }
 
     QString conteudoMonitor() {
@@ -137,7 +164,7 @@ TEST_F(ThreadLeituraTest, BancoTravadoRecusaACaixaEARodadaContinuaSozinha) {
     w.btnInicio->click();
     ASSERT_TRUE(aguardaAte([&w] { return w.threadsVivas() == 0; }));
     const QString monitor = conteudoMonitor();
-    EXPECT_TRUE(monitor.contains(QStringLiteral("Banco de dados indisponível: database is locked")))
+    EXPECT_TRUE(monitor.contains(QStringLiteral("Banco de dados indisponível: ") + travado()))
         << monitor.toStdString();
     EXPECT_TRUE(monitor.contains(QStringLiteral("OK 0001 | ERROR_9999: Erro geral")));
 }
@@ -175,15 +202,13 @@ TEST_F(ThreadLeituraTest, RegistroDaFalhaLevaOsDadosDaCaixa) {
     auto& w = abreJanela();
     w.setFabricaProcesso([&w] { return std::make_unique<TProcessoRegistro>(w); });
     selecionaLinha(3);
-    db.connection().execute(
-        QStringLiteral("create trigger recusa_lote before insert on orvex_pcp.lote_entrada "
-                       "begin select raise(abort, 'lote recusado'); end"));
+    recusaLotes(true);
     w.btnInicio->click();
     ASSERT_TRUE(aguardaAte([&w] { return w.textoStatus() == kAguardando; }));
     const QString caixa = QStringLiteral("0000010011000000031R1 05%20150g");
     entregaCaixa(caixa);
     ASSERT_TRUE(aguardaAte([&w] { return w.reinicioAgendado(); }));
-    db.connection().execute(QStringLiteral("drop trigger recusa_lote"));
+    recusaLotes(false);
 
     ASSERT_TRUE(aguardaAte([&w] { return w.textoStatus() == kAguardando; }, 10000));
     entregaCaixa(QStringLiteral("0000010011000000031R1 05%20200g"));
