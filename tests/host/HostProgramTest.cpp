@@ -1,7 +1,10 @@
-// The host program as a newcomer runs it: real processes, real files, real signals.
+// The host program as a newcomer runs it: real processes, real databases (files, or databases on
+// the plant's test server), real signals.
 
 #include "database/Connection.h"
+#include "tests/support/TestDatabase.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,8 +18,12 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
+
+using orvex::test::TestDatabase;
 
 const QString kHost = QStringLiteral(ORVEX_BIN_DIR "/orvex-host");
 
@@ -25,8 +32,10 @@ struct Result {
     QString out, err;
 };
 
-Result runHost(const QStringList& args) {
+// The host runs in the test's folder: the demo plant's printer ports are files there.
+Result runHost(const QStringList& args, const QString& folder = {}) {
     QProcess p;
+    p.setWorkingDirectory(folder);
     p.start(kHost, args);
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
@@ -37,6 +46,17 @@ class HostProgram : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString path(const QString& name) const { return dir.filePath(name); }
+    Result host(const QStringList& args) { return runHost(args, dir.path()); }
+
+    // A place for a station database that does not exist yet: a file in the test's folder, or on
+    // the server an empty database of its own (the administrator creates it, init-db fills it).
+    QString newDatabase(const QString& name) {
+        if (!TestDatabase::onServer()) return path(name);
+        serverDatabases.push_back(std::make_unique<TestDatabase>(TestDatabase::Content::Empty));
+        return serverDatabases.back()->fileName();
+    }
+
+    std::vector<std::unique_ptr<TestDatabase>> serverDatabases;
 };
 
 TEST_F(HostProgram, BadCommandLinesGiveOneLineAndStatusTwo) {
@@ -52,39 +72,55 @@ TEST_F(HostProgram, BadCommandLinesGiveOneLineAndStatusTwo) {
     }
 }
 
-TEST_F(HostProgram, RunRefusesWhatIsNotAStationDatabaseAndCreatesNothing) {
-    const Result missing = runHost({"run", path("missing.db"), "--headless"});
-    EXPECT_EQ(missing.exitCode, 2);
+TEST_F(HostProgram, RunRefusesAMissingDatabaseAndCreatesNothing) {
+    const QString missing =
+        TestDatabase::onServer()
+            ? TestDatabase::serverUri(
+                  QStringLiteral("orvex_missing_%1").arg(QCoreApplication::applicationPid()))
+            : path("missing.db");
+    const Result r = host({"run", missing, "--headless"});
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("orvex-host: ")) << r.err.toStdString();
+    EXPECT_THROW(orvex::Connection::open(missing)->execute("select 1"), std::exception);
     EXPECT_FALSE(QFile::exists(path("missing.db")));
+}
 
+TEST_F(HostProgram, RunRefusesAFileThatIsNotADatabase) {
+    if (TestDatabase::onServer())
+        GTEST_SKIP() << "a database file exists only on the embedded engine";
     QFile text(path("notes.txt"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a database\n");
     text.close();
-    EXPECT_EQ(runHost({"run", path("notes.txt"), "--headless"}).exitCode, 2);
+    EXPECT_EQ(host({"run", path("notes.txt"), "--headless"}).exitCode, 2);
     EXPECT_FALSE(QFile::exists(path("notes.txt-wal")));
+}
 
-    {
-        auto foreign =
-            orvex::Connection::openSqlite(path("foreign.db"), orvex::Connection::OpenMode::Create);
-        foreign->execute("create table t (a integer)");
-    }
-    const Result r = runHost({"run", path("foreign.db"), "--headless"});
+TEST_F(HostProgram, RunRefusesADatabaseOfAnotherProgram) {
+    const QString foreign = newDatabase("foreign.db");
+    // On the server, the other program's table lives in the database's own public schema.
+    orvex::Connection::open(foreign, orvex::Connection::OpenMode::Create)
+        ->execute(TestDatabase::onServer() ? "create table public.t (a integer)"
+                                           : "create table t (a integer)");
+    const Result r = host({"run", foreign, "--headless"});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("not a station database")) << r.err.toStdString();
 }
 
 TEST_F(HostProgram, InitDbRefusesToOverwrite) {
-    ASSERT_EQ(runHost({"init-db", path("a.db")}).exitCode, 0);
-    EXPECT_EQ(runHost({"init-db", path("a.db")}).exitCode, 2);
-    EXPECT_EQ(runHost({"init-db", path("a.db"), "--force"}).exitCode, 0);
+    const QString db = newDatabase("a.db");
+    ASSERT_EQ(host({"init-db", db}).exitCode, 0);
+    EXPECT_EQ(host({"init-db", db}).exitCode, 2);
+    EXPECT_EQ(host({"init-db", db, "--force"}).exitCode, 0);
 }
 
 TEST_F(HostProgram, DemoStationOpensHeadlessAndClosesOnSigterm) {
-    ASSERT_EQ(runHost({"init-db", path("demo.db"), "--demo"}).exitCode, 0);
+    const QString db = newDatabase("demo.db");
+    ASSERT_EQ(host({"init-db", db, "--demo"}).exitCode, 0);
     QProcess p;
     p.setReadChannel(QProcess::StandardError);
-    p.start(kHost, {"run", path("demo.db"), "--headless"});
+    p.setWorkingDirectory(dir.path());
+    p.start(kHost, {"run", db, "--headless"});
     QString err;
     while (!err.contains("station library ready")) {
         ASSERT_TRUE(p.waitForReadyRead(30000)) << err.toStdString();
@@ -95,9 +131,13 @@ TEST_F(HostProgram, DemoStationOpensHeadlessAndClosesOnSigterm) {
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << QString::fromUtf8(p.readAllStandardError()).toStdString();
 
-    // The host's session rows were consumed by the library.
-    auto c = orvex::Connection::openSqlite(path("demo.db"));
-    EXPECT_EQ(c->execute("select count(*) from orvex.orvex_session").rows[0][0].toInt(), 0);
+    // The host's session rows were consumed by the library (on the server, the rows of every
+    // session, not only this connection's).
+    auto c = orvex::Connection::open(db);
+    const QString sessionRows = TestDatabase::onServer()
+                                    ? QStringLiteral("orvex.orvex_session_rows")
+                                    : QStringLiteral("orvex.orvex_session");
+    EXPECT_EQ(c->execute("select count(*) from " + sessionRows).rows[0][0].toInt(), 0);
 }
 
 }  // namespace
@@ -132,10 +172,11 @@ bool readLineUntil(QIODevice& device, const std::function<bool(const QString&)>&
 class TorfresmaStation : public HostProgram {
 protected:
     void start(const QStringList& extraArgs = {}) {
-        ASSERT_EQ(runHost({"init-db", path("plant.db"), "--demo"}).exitCode, 0);
+        plant = newDatabase("plant.db");
+        ASSERT_EQ(host({"init-db", plant, "--demo"}).exitCode, 0);
         const quint16 port = freePort();
         {
-            auto c = orvex::Connection::openSqlite(path("plant.db"));
+            auto c = orvex::Connection::open(plant);
             orvex::Params p;
             p["port"] = port;
             c->execute(
@@ -143,10 +184,10 @@ protected:
                 "id_linha_producao = 3",
                 p);
         }
-        station.start(kHost,
-                      QStringList{"run", path("plant.db"), "--headless", "--line", "3", "--date",
-                                  QDate::currentDate().toString("dd/MM/yyyy"), "--start"} +
-                          extraArgs);
+        station.setWorkingDirectory(dir.path());
+        station.start(kHost, QStringList{"run", plant, "--headless", "--line", "3", "--date",
+                                         QDate::currentDate().toString("dd/MM/yyyy"), "--start"} +
+                                 extraArgs);
         ASSERT_TRUE(waitForStatus([](const QString& l) { return l.startsWith("ERP Disponível"); }))
             << status.join('\n').toStdString();
         conveyor.connectToHost(QHostAddress::LocalHost, port);
@@ -180,6 +221,7 @@ protected:
         if (station.state() != QProcess::NotRunning) stop();
     }
 
+    QString plant;
     QProcess station;
     QTcpSocket conveyor;
     QStringList status;
@@ -204,7 +246,7 @@ TEST_F(TorfresmaStation, AnswersEveryBoxAndRecordsIt) {
     }
     stop();
 
-    auto c = orvex::Connection::openSqlite(path("plant.db"));
+    auto c = orvex::Connection::open(plant);
     const auto rows =
         c->execute(
              "select string_plc, mensagem_erro, id_lote_entrada from orvex_pcp.producao_automatica "
@@ -227,7 +269,7 @@ TEST_F(TorfresmaStation, ABoxArrivingWhileTheDatabaseIsLockedIsRefusedAndTheLine
     start({"--busy-timeout", "300"});
     const QByteArray box = "0000010011000000031R1 05%20150g";
     {
-        auto otherProgram = orvex::Connection::openSqlite(path("plant.db"));
+        auto otherProgram = orvex::Connection::open(plant);
         orvex::Transaction lock(*otherProgram);
         EXPECT_EQ(send(box), QStringLiteral("400: ERROR_9999: Erro geral"));
         ASSERT_TRUE(waitForStatus([](const QString& l) {
@@ -247,7 +289,7 @@ TEST_F(TorfresmaStation, ABoxArrivingWhileTheDatabaseIsLockedIsRefusedAndTheLine
     EXPECT_TRUE(send("0000010011000000031R1 05%20250g").startsWith("400: ERROR_0005"));
     stop();
 
-    auto c = orvex::Connection::openSqlite(path("plant.db"));
+    auto c = orvex::Connection::open(plant);
     const auto rows = c->execute(
                            "select id_linha_producao, id_pre_etiqueta, id_lote_entrada,"
                            " data_producao, string_plc, mensagem_erro, id_tabela_pcp"

@@ -42,6 +42,10 @@ QString schemaTemplate(Connection& admin) {
 
 }  // namespace
 
+QString TestDatabase::serverUri(const QString& database) {
+    return serverDatabase(database);
+}
+
 bool TestDatabase::onServer() {
     return qEnvironmentVariable("ORVEX_TEST_ENGINE") == QLatin1String("postgres");
 }
@@ -55,7 +59,8 @@ TestDatabase::TestDatabase(Content content, const QString& user, Engine engine) 
     if (server) {
         static std::atomic<int> counter{0};
         admin_ = Connection::open(serverDatabase(QStringLiteral("postgres")));
-        const QString source = schemaTemplate(*admin_);
+        const QString source =
+            content == Content::Empty ? QStringLiteral("template0") : schemaTemplate(*admin_);
         serverName_ = QStringLiteral("orvex_test_%1_%2").arg(getpid()).arg(++counter);
         admin_->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(serverName_));
         admin_->execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(serverName_, source));
@@ -66,7 +71,7 @@ TestDatabase::TestDatabase(Content content, const QString& user, Engine engine) 
         connection_ = Connection::openSqlite(fileName_, Connection::OpenMode::Create);
     }
     connection_->session().user = user;
-    if (!server) createSchema(*connection_);
+    if (!server && content != Content::Empty) createSchema(*connection_);
     if (content == Content::Demo) {
         Params p;
         p[QStringLiteral("NOME_ESTACAO")] = NomeEstacao();

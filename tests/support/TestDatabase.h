@@ -16,7 +16,8 @@ namespace orvex::test {
 
 class TestDatabase {
 public:
-    enum class Content { Schema, Demo };
+    // Empty: no schema, a database for the host's init-db to fill.
+    enum class Content { Schema, Demo, Empty };
     // Where the database lives: as the run chose (onServer()), or on the test server whatever
     // the run chose (for tests of the server itself; skip them when hasServer() is false).
     enum class Engine { Chosen, Server };
@@ -31,6 +32,8 @@ public:
     static bool onServer();
     // Whether the run has a test server.
     static bool hasServer();
+    // The URI of the test server's database of this name (which may not exist).
+    static QString serverUri(const QString& database);
     QString folder() const { return dir_.path(); }
 
     // Runs a statement (or a ';'-separated script) on the connection.
