@@ -103,7 +103,10 @@ QString LadoPLC::le(const QString& nome, int32_t* resultado) {
     return QString::fromUtf8(valor);
 }
 
+// As a PLC does: the identifier goes up only once every data slot holds the new box, and is
+// down while they are written (a station polling in between would read half a box).
 void LadoPLC::enviaTextos(const QStringList& textos) {
+    escreve(QStringLiteral("Esteira.Identificador"), QStringLiteral("0"));
     for (int i = 0; i < 32; ++i)
         escreve(QStringLiteral("Esteira.Dados[%1]").arg(i),
                 i < textos.size() ? textos[i] : QString());
