@@ -181,6 +181,8 @@ public:
     Banco& operator=(const Banco&) = delete;
     // What Connection::open and orvex-host take.
     QString alvo() const { return alvo_; }
+    // The run's own folder: the demo's printer port and other output files.
+    QString pasta() const { return pasta_.path(); }
     QString arquivo(const QString& nome) const { return pasta_.filePath(nome); }
 
 private:
@@ -441,7 +443,7 @@ void medeMemoria(int caixas) {
 
 // Fills the database with the demo plant; the run ends when it cannot be made.
 void preparaDemo(const Banco& banco) {
-    const QString erro = test::criaBancoDemo(banco.alvo());
+    const QString erro = test::criaBancoDemo(banco.alvo(), banco.pasta());
     if (!erro.isEmpty()) {
         std::fprintf(stderr, "init-db: %s\n", qPrintable(erro));
         std::exit(1);

@@ -350,31 +350,28 @@ unsigned typeWiderThanItsPlace(const Value& v) {
 // leaving the type of a null to its place, then, should that still be open, as text.
 const PostgresBackend::Prepared& PostgresBackend::prepared(const EngineStatement& st,
                                                            const Params& params) {
-    const auto typesOfValues = [&](bool onlyWiderThanPlaces, unsigned nullType) {
+    // What the values need declared. Whole numbers held as floating point (values read back
+    // from the database) are left to their places, so that one compared with a whole-number
+    // column reaches it through its index; see below for those whose place is only a literal's.
+    std::vector<unsigned> declared;
+    std::vector<bool> whole;
+    QString key = st.sql;
+    for (const QString& p : st.paramNames) {
+        const Value* v = params.find(p);
+        const unsigned type = v && !v->isVoid() ? typeWiderThanItsPlace(*v) : 0;
+        declared.push_back(type);
+        whole.push_back(type == 0 && v && v->type() == Value::Type::Double);
+        key += type == kFloat8 ? u'f' : type == kInt8 ? u'b' : whole.back() ? u'w' : u'-';
+    }
+    // When their places do not settle them, the values' own types.
+    const auto typesOfValues = [&](unsigned nullType) {
         std::vector<unsigned> types;
         for (const QString& p : st.paramNames) {
             const Value* v = params.find(p);
-            if (!v || v->isVoid())
-                types.push_back(nullType);
-            else if (onlyWiderThanPlaces)
-                types.push_back(typeWiderThanItsPlace(*v));
-            else
-                types.push_back(typeOfValue(*v));
+            types.push_back(!v || v->isVoid() ? nullType : typeOfValue(*v));
         }
         return types;
     };
-    std::vector<unsigned> declared = typesOfValues(true, 0);
-    // Whole numbers held as floating point (values read back from the database) are left to
-    // their places, so that one compared with a whole-number column reaches it through its index;
-    // see below for those whose place is only a literal's.
-    std::vector<bool> whole;
-    for (const QString& p : st.paramNames) {
-        const Value* v = params.find(p);
-        whole.push_back(v && v->type() == Value::Type::Double && declared[whole.size()] == 0);
-    }
-    QString key = st.sql;
-    for (std::size_t i = 0; i < declared.size(); ++i)
-        key += declared[i] == kFloat8 ? u'f' : declared[i] == kInt8 ? u'b' : whole[i] ? u'w' : u'-';
     const auto it = statements_.find(key);
     if (it != statements_.end()) return it->second;
 
@@ -402,7 +399,7 @@ const PostgresBackend::Prepared& PostgresBackend::prepared(const EngineStatement
     for (const unsigned nullType : {0u, unsigned{kText}}) {
         if (!parameterTypesMissing(r)) break;
         PQclear(r);
-        r = attempt(typesOfValues(false, nullType));
+        r = attempt(typesOfValues(nullType));
     }
     if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(r, st.sql);
     PQclear(r);

@@ -14,10 +14,11 @@ quint16 portaLivre() {
     return servidor.serverPort();
 }
 
-QString criaBancoDemo(const QString& arquivo) {
+QString criaBancoDemo(const QString& banco, const QString& pasta) {
     QProcess init;
+    init.setWorkingDirectory(pasta);
     init.start(QStringLiteral(ORVEX_BIN_DIR "/orvex-host"),
-               {QStringLiteral("init-db"), arquivo, QStringLiteral("--demo")});
+               {QStringLiteral("init-db"), banco, QStringLiteral("--demo")});
     if (!init.waitForFinished(60000)) return QStringLiteral("orvex-host init-db did not end");
     if (init.exitCode() != 0) return QString::fromUtf8(init.readAllStandardError());
     return {};

@@ -11,9 +11,10 @@ namespace orvex::test {
 // A loopback port free at the time of the call.
 quint16 portaLivre();
 
-// Creates the demo plant's database file as the plant's administrator does (orvex-host init-db
-// --demo); empty when it worked, else what the host said.
-QString criaBancoDemo(const QString& arquivo);
+// Creates the demo plant's database as the plant's administrator does (orvex-host init-db
+// --demo): a file, or a database on a server. The demo's output files (its printer ports) go to
+// the file's folder, or for a server to `pasta`. Empty when it worked, else what the host said.
+QString criaBancoDemo(const QString& banco, const QString& pasta = {});
 
 class EstacaoProcesso {
 public:
