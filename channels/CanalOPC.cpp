@@ -5,12 +5,10 @@
 #include "database/DatabaseUtilities.h"
 #include "database/Query.h"
 #include "registration/MensagensEstacao.h"
-#include "station/U_ProducaoAutomatizada.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMessageBox>
 
 #include <dlfcn.h>
@@ -95,44 +93,43 @@ int TCanalOPC::mynumselecteditems() const {
 
 // ---- set-up (user-interface thread, inside the thread's construction)
 
-void TCanalOPC::ConectaOPC(TThreadLeitura& thread) {
-    TF_ProducaoAutomatizada& janela = thread.janela();
+void TCanalOPC::abre(TContextoCanal& ctx) {
+    ConectaOPC(ctx);
+}
+
+void TCanalOPC::ConectaOPC(TContextoCanal& ctx) {
     std::lock_guard l(mutex_);
     try {
         lib_ = &TBibliotecaOPC::carrega(pasta_);
-        carregaParametros(thread);
+        carregaParametros(ctx);
     } catch (const std::exception& e) {
-        thread.monitor().registraErro(QString::fromUtf8(e.what()));
-        registraErroSetup(thread, m::ERROR_9994);
+        ctx.monitor().registraErro(QString::fromUtf8(e.what()));
+        registraErroSetup(ctx, m::ERROR_9994);
     }
     try {
         estacaoLinha1_ = ValorConfiguracao(QStringLiteral("estacao_esteira_linha_1")).toString();
         estacaoLinha2_ = ValorConfiguracao(QStringLiteral("estacao_esteira_linha_2")).toString();
     } catch (const std::exception& e) {
         // Without the settings no label acknowledgement is written; the boxes still flow.
-        thread.monitor().registraErro(QString::fromUtf8(e.what()));
+        ctx.monitor().registraErro(QString::fromUtf8(e.what()));
     }
     if (!ConectaServidorOPC(TagServer)) {
         // Without its PLC the line cannot take a box: the operator is told and the station
         // stays stopped.
-        thread.vERRO = m::ERROR_9995;
-        janela.vErroThread = true;
-        janela.vReiniciaThread = false;
+        ctx.estado().vERRO = m::ERROR_9995;
         QMessageBox box(QMessageBox::Warning, QStringLiteral(".:: Advertência ::."), m::ERROR_9995,
                         QMessageBox::Ok);
         execModal(box, m::ERROR_9995, QMessageBox::Ok);
-        janela.ControlaAutomacao(0);
-        throw AbortoSilencioso();
+        throw AbortoSilencioso(true);
     }
-    adicionaItens(thread, true);
+    adicionaItens(ctx, true);
 }
 
-void TCanalOPC::carregaParametros(TThreadLeitura& thread) {
-    TF_ProducaoAutomatizada& janela = thread.janela();
+void TCanalOPC::carregaParametros(TContextoCanal& ctx) {
     Query q;
     q.setSql(kParametrosPLC);
-    q.param(QStringLiteral("codigo_empresa")) = janela.linhaAtual(QStringLiteral("CODIGO_EMPRESA"));
-    q.param(QStringLiteral("estacao")) = janela.edtestacao ? janela.edtestacao->text() : QString();
+    q.param(QStringLiteral("codigo_empresa")) = ctx.linha().linha[QStringLiteral("CODIGO_EMPRESA")];
+    q.param(QStringLiteral("estacao")) = ctx.linha().nomeEstacao;
     q.open();
     TagServer = q.field(QStringLiteral("PLC_TAG_SERVER")).toString();
     TagIdent = q.field(QStringLiteral("PLC_TAG_IDENTIFICADOR")).toString();
@@ -141,16 +138,13 @@ void TCanalOPC::carregaParametros(TThreadLeitura& thread) {
 }
 
 // The set-up's errors are rows of the log at once, on the selected line.
-void TCanalOPC::registraErroSetup(TThreadLeitura& thread, const QString& mensagem) {
-    TF_ProducaoAutomatizada& janela = thread.janela();
-    thread.vERRO = mensagem;
-    janela.vErroThread = true;
-    janela.vReiniciaThread = false;
+void TCanalOPC::registraErroSetup(TContextoCanal& ctx, const QString& mensagem) {
+    ctx.estado().vERRO = mensagem;
     TRegistroFalha r;
     r.mensagem_erro = mensagem;
-    r.id_linha_producao = static_cast<int>(janela.linhaSelecionada());
-    thread.GravaRegistro(r);
-    thread.monitor().registraErro(mensagem);
+    r.id_linha_producao = ctx.linha().idLinha;
+    ctx.GravaRegistro(r);
+    ctx.monitor().registraErro(mensagem);
 }
 
 bool TCanalOPC::ConectaServidorOPC(const QString& servidor) {
@@ -171,20 +165,20 @@ bool TCanalOPC::ConectaServidorOPC(const QString& servidor) {
     return true;
 }
 
-void TCanalOPC::adicionaItens(TThreadLeitura& thread, bool registra) {
+void TCanalOPC::adicionaItens(TContextoCanal& ctx, bool registra) {
     const std::pair<QString, int> handshake[] = {{TagWrite, kSlotPronto},
                                                  {TagIdent, kSlotIdentificador},
                                                  {TagImpL1, kSlotImpressaoL1},
                                                  {TagImpL2, kSlotImpressaoL2}};
     for (const auto& [nome, slot] : handshake) {
         if (AdicionaItemOPC(nome, slot)) continue;
-        if (registra) registraErroSetup(thread, m::ERROR_9996);
+        if (registra) registraErroSetup(ctx, m::ERROR_9996);
         // A lost link fails every further item: no use waiting for each.
         if (myconnectionhandle == -1) return;
     }
     for (int slot = 0; slot <= QtdeTagLeitura; ++slot) {
         if (AdicionaItemOPC(TagRead + u'[' + QString::number(slot) + u']', slot)) continue;
-        if (registra) registraErroSetup(thread, m::ERROR_9993);
+        if (registra) registraErroSetup(ctx, m::ERROR_9993);
         break;
     }
 }
@@ -214,14 +208,10 @@ void TCanalOPC::desconecta() {
     myconnectionhandle = -1;
 }
 
-void TCanalOPC::DesconectaOPC(TThreadLeitura&) {
+void TCanalOPC::fecha() {
     std::lock_guard l(mutex_);
     desligado_ = true;
     desconecta();
-}
-
-void TCanalOPC::FechaDispositivos(TThreadLeitura& thread) {
-    DesconectaOPC(thread);
 }
 
 // ---- handshake writes (user-interface thread)
@@ -233,6 +223,26 @@ void TCanalOPC::EscreveItemOPC(int slot, const QString& valor) {
     if (h <= 0) return;
     const QByteArray texto = valor.toUtf8();
     lib_->WriteOPCItem(myconnectionhandle, mygrouphandle, h, texto.constData(), 0);
+}
+
+// The PLC's handshake: slot 98 tells it the station is ready ("1") or not ("0"); slot 99, the
+// identifier, is reset once a box's data was taken.
+void TCanalOPC::sinaliza(SinalEstacao sinal) {
+    switch (sinal) {
+        case SinalEstacao::Pronto:
+            EscreveItemOPC(kSlotPronto, QStringLiteral("1"));
+            break;
+        case SinalEstacao::Processando:
+            EscreveItemOPC(kSlotPronto, QStringLiteral("0"));
+            EscreveItemOPC(kSlotIdentificador, QStringLiteral("0"));
+            break;
+        case SinalEstacao::EtiquetaImpressa:
+            Impressao();
+            break;
+        case SinalEstacao::Parado:
+            EscreveItemOPC(kSlotPronto, QStringLiteral("0"));
+            break;
+    }
 }
 
 void TCanalOPC::Impressao() {
@@ -264,7 +274,7 @@ TCanalOPC::Resultado TCanalOPC::leSlot(int slot, QString& texto) {
     return r == ORVEX_OPC_OK ? Resultado::Lido : Resultado::Falhou;
 }
 
-QString TCanalOPC::passo(TThreadLeitura& thread, QString& erro, bool& linkPerdido) {
+QString TCanalOPC::passo(TContextoCanal& ctx, QString& erro, bool& linkPerdido) {
     QString texto;
     Resultado r = leSlot(kSlotIdentificador, texto);
     if (r != Resultado::Lido) {
@@ -286,60 +296,60 @@ QString TCanalOPC::passo(TThreadLeitura& thread, QString& erro, bool& linkPerdid
         }
         if (!texto.isEmpty()) caixa += QChar(static_cast<char16_t>(codigo));
     }
-    return caixa == thread.FStringAnterior ? QString() : caixa;
+    return caixa == ctx.estado().FStringAnterior ? QString() : caixa;
 }
 
-bool TCanalOPC::pausa(TThreadLeitura& thread, std::chrono::milliseconds espera) {
-    thread.aguardaTroca([](TTrocaDados::Estado&) { return false; },
-                        TTrocaDados::Relogio::now() + espera);
-    return !thread.Terminated();
+bool TCanalOPC::pausa(TContextoCanal& ctx, std::chrono::milliseconds espera) {
+    ctx.aguardaTroca([](TTrocaDados::Estado&) { return false; },
+                     TTrocaDados::Relogio::now() + espera);
+    return !ctx.Terminated();
 }
 
-bool TCanalOPC::reconecta(TThreadLeitura& thread) {
+bool TCanalOPC::reconecta(TContextoCanal& ctx) {
     {
         std::lock_guard l(mutex_);
         if (desligado_ || !ConectaServidorOPC(TagServer)) return false;
-        adicionaItens(thread, false);
+        adicionaItens(ctx, false);
     }
-    thread.monitor().registraStatus(QStringLiteral("Conexão com o PLC restabelecida"));
+    ctx.monitor().registraStatus(QStringLiteral("Conexão com o PLC restabelecida"));
     // The PLC learns again that the station is ready.
-    thread.Aguardando();
+    ctx.Aguardando();
     return true;
 }
 
 // Polls the identifier until a new box's data waits. A failure is reported once, as the error of
 // a box without data; while it lasts the pass is repeated after a pause, and a lost link is
 // opened again with a growing pause between attempts.
-QString TCanalOPC::LeituraEsteira(TThreadLeitura& thread) {
-    while (!thread.Terminated()) {
+QString TCanalOPC::LeituraEsteira(TContextoCanal& ctx) {
+    while (!ctx.Terminated()) {
         {
             std::lock_guard l(mutex_);
             if (desligado_) return {};
         }
-        if (conexao() == -1 && !reconecta(thread)) {
+        if (conexao() == -1 && !reconecta(ctx)) {
             espera_ = std::min(std::max(espera_ * 2, kPausaFalha), kMaiorEsperaReconexao);
-            pausa(thread, espera_);
+            pausa(ctx, espera_);
             continue;
         }
         QString erro;
         bool linkPerdido = false;
-        const QString caixa = passo(thread, erro, linkPerdido);
+        const QString caixa = passo(ctx, erro, linkPerdido);
         if (erro.isEmpty()) {
             falhaAtual_.clear();
             espera_ = 0ms;
             if (!caixa.isEmpty()) return caixa;
-            pausa(thread, kPausaLeitura);
+            pausa(ctx, kPausaLeitura);
             continue;
         }
         // A lost link starts a failure of its own, even during a failure of the same code.
         const QString falha = linkPerdido ? erro + QStringLiteral(" (conexão perdida)") : erro;
         if (falha != falhaAtual_) {
             falhaAtual_ = falha;
-            thread.monitor().registraErro(falha);
-            thread.vERRO = erro;
+            ctx.monitor().registraErro(falha);
+            ctx.estado().vERRO = erro;
             return {};
         }
-        if (!linkPerdido) pausa(thread, kPausaFalha);
+        if (!linkPerdido) pausa(ctx, kPausaFalha);
     }
     return {};
 }

@@ -8,7 +8,7 @@
 // step polls the identifier on the reading thread; the handshake writes come from the
 // user-interface thread. The library serialises the calls; this channel guards its handles.
 
-#include "station/U_ThreadLeitura.h"
+#include "channels/CanalLeitura.h"
 
 #include <QString>
 
@@ -50,12 +50,20 @@ public:
     explicit TCanalOPC(QString pastaBiblioteca = {});
     ~TCanalOPC() override;
 
-    void ConectaOPC(TThreadLeitura& thread) override;
-    QString LeituraEsteira(TThreadLeitura& thread) override;
-    void FechaDispositivos(TThreadLeitura& thread) override;
-    void DesconectaOPC(TThreadLeitura& thread) override;
-    void EscreveItemOPC(int slot, const QString& valor) override;
-    void Impressao() override;
+    // Connects to the PLC and adds its items (ConectaOPC); a PLC that cannot be reached stops
+    // the station.
+    void abre(TContextoCanal& ctx) override;
+    QString LeituraEsteira(TContextoCanal& ctx) override;
+    // Removes the items and the group and disconnects; no reconnection follows.
+    void fecha() override;
+    // The run's state as the PLC's handshake items say it.
+    void sinaliza(SinalEstacao sinal) override;
+
+    void ConectaOPC(TContextoCanal& ctx);
+    // Writes a value to a PLC slot; user-interface thread.
+    void EscreveItemOPC(int slot, const QString& valor);
+    // Tells the PLC that a label was printed (the station computers' slots).
+    void Impressao();
 
     // Item names from the PLC parameters, and the set-up's result, for tests.
     QString TagServer, TagIdent, TagRead, TagWrite;
@@ -67,18 +75,18 @@ public:
 
 private:
     enum class Resultado { Lido, Falhou, LinkPerdido };
-    void carregaParametros(TThreadLeitura& thread);
+    void carregaParametros(TContextoCanal& ctx);
     bool ConectaServidorOPC(const QString& servidor);
-    void adicionaItens(TThreadLeitura& thread, bool registra);
+    void adicionaItens(TContextoCanal& ctx, bool registra);
     bool AdicionaItemOPC(const QString& nome, int slot);
-    void registraErroSetup(TThreadLeitura& thread, const QString& mensagem);
+    void registraErroSetup(TContextoCanal& ctx, const QString& mensagem);
     void desconecta();
     // Reads a slot's text; a lost link closes the connection.
     Resultado leSlot(int slot, QString& texto);
     // One pass of the handshake: the box string, empty when there is none; an error in `erro`.
-    QString passo(TThreadLeitura& thread, QString& erro, bool& linkPerdido);
-    bool reconecta(TThreadLeitura& thread);
-    bool pausa(TThreadLeitura& thread, std::chrono::milliseconds espera);
+    QString passo(TContextoCanal& ctx, QString& erro, bool& linkPerdido);
+    bool reconecta(TContextoCanal& ctx);
+    bool pausa(TContextoCanal& ctx, std::chrono::milliseconds espera);
 
     QString pasta_;
     const TBibliotecaOPC* lib_ = nullptr;

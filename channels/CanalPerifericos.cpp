@@ -10,7 +10,6 @@
 #include "database/DatabaseUtilities.h"
 #include "peripherals/Rotinas.h"
 #include "registration/MensagensEstacao.h"
-#include "station/U_ProducaoAutomatizada.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -28,7 +27,6 @@ namespace orvex {
 namespace {
 
 const QString kAplipack = QStringLiteral("Aplipack");
-const QString kTorfresma = QStringLiteral("Torfresma");
 const QString kTodas = QStringLiteral("TODAS");
 const QString kCaixaInvalida = QStringLiteral("00000000000000000000000000000g");
 const QString kCaptionAdvertencia = QStringLiteral(".:: Advertência ::.");
@@ -53,6 +51,11 @@ bool julgaEstabilidade(const TBalanca& b) {
     return b.UtilizaEstabilizacaoBalanca() == 1 ||
            (b.UtilizaEstabilizacaoBalanca() == 0 && b.QuantidadeVerificacoesPeso() > 0) ||
            b.UtilizaProtocoloPrt1();
+}
+
+// The row 'TODAS' stands for every line of the user.
+bool linhaTodas(TContextoCanal& ctx) {
+    return ctx.linha().linha[QStringLiteral("descricao")].toString() == kTodas;
 }
 
 }  // namespace
@@ -88,29 +91,28 @@ QObject* TCanalPerifericos::GetBalanca(int indice) const {
 
 // ---------------------------------------------------------------- set-up
 
-void TCanalPerifericos::VerificarPerifericos(TThreadLeitura& thread) {
-    TF_ProducaoAutomatizada& janela = thread.janela();
-    linhaSelecionada_ = static_cast<int>(janela.linhaSelecionada());
-    abreLinha(thread);
-    vHabilitado_UE = janela.Q_Parametros.active() && !janela.Q_Parametros.eof() &&
-                     janela.Q_Parametros.hasField(QStringLiteral("Habilitado_UE")) &&
-                     janela.Q_Parametros.field(QStringLiteral("Habilitado_UE")).toInt() == 1;
-    if (janela.linhaAtual(QStringLiteral("descricao")).toString() == kTodas &&
-        janela.Q_ValidaTodasLinhasAplipack.active() &&
-        !janela.Q_ValidaTodasLinhasAplipack.isEmpty())
-        thread.vEsteira = kAplipack;
-
-    if (thread.vEsteira == kAplipack)
-        preparaAplipack(thread);
-    else if (thread.vEsteira == kTorfresma)
-        preparaTorfresma(thread);
-    else
-        preparaLeitorEBalanca(thread);
+void TCanalPerifericos::abre(TContextoCanal& ctx) {
+    VerificarPerifericos(ctx);
 }
 
-void TCanalPerifericos::abreLinha(TThreadLeitura& thread) {
-    Query& q = thread.consultas.Q_LinhaProducao;
-    q.param(QStringLiteral("id_linha_producao")) = thread.janela().linhaSelecionada();
+void TCanalPerifericos::VerificarPerifericos(TContextoCanal& ctx) {
+    linhaSelecionada_ = ctx.linha().idLinha;
+    abreLinha(ctx);
+    vHabilitado_UE = ctx.linha().habilitadoUE;
+    if (linhaTodas(ctx) && ctx.linha().primeiraLinhaAplipack.existe())
+        ctx.estado().vEsteira = kAplipack;
+
+    if (ctx.estado().esteira() == TipoEsteira::Aplipack)
+        preparaAplipack(ctx);
+    else if (ctx.estado().esteira() == TipoEsteira::Torfresma)
+        preparaTorfresma(ctx);
+    else
+        preparaLeitorEBalanca(ctx);
+}
+
+void TCanalPerifericos::abreLinha(TContextoCanal& ctx) {
+    Query& q = ctx.consultas().Q_LinhaProducao;
+    q.param(QStringLiteral("id_linha_producao")) = ctx.linha().idLinha;
     q.open();
 }
 
@@ -118,19 +120,15 @@ void TCanalPerifericos::avisaPortaNaoAberta(const QString& erro) {
     avisa(QStringLiteral("Não foi possível abrir a porta de comunicação \"") + erro);
 }
 
-void TCanalPerifericos::preparaAplipack(TThreadLeitura& thread) {
-    TF_ProducaoAutomatizada& janela = thread.janela();
+void TCanalPerifericos::preparaAplipack(TContextoCanal& ctx) {
     // The "TODAS" row takes the address of the user's first "Aplipack" line.
-    const bool todas = janela.linhaAtual(QStringLiteral("descricao")).toString() == kTodas;
-    const Query& origem =
-        todas ? janela.Q_ValidaTodasLinhasAplipack : thread.consultas.Q_LinhaProducao;
-    const bool temLinha = origem.active() && !origem.isEmpty();
-    hostCliente_ =
-        temLinha ? origem.fieldAt(0, QStringLiteral("host_automatizacao")).toString() : QString();
-    portaCliente_ = static_cast<quint16>(
-        temLinha ? origem.fieldAt(0, QStringLiteral("port_automatizacao")).toInt() : 0);
+    const TRegistro origem = linhaTodas(ctx)
+                                 ? ctx.linha().primeiraLinhaAplipack
+                                 : TRegistro::linhaAtual(ctx.consultas().Q_LinhaProducao);
+    hostCliente_ = origem[QStringLiteral("host_automatizacao")].toString();
+    portaCliente_ = static_cast<quint16>(origem[QStringLiteral("port_automatizacao")].toInt());
 
-    TConexoesMantidas& mantidas = janela.conexoesMantidas();
+    TConexoesMantidas& mantidas = *ctx.linha().conexoesMantidas;
     if (mantidas.cliente && mantidas.hostCliente == hostCliente_ &&
         mantidas.portaCliente == portaCliente_ &&
         mantidas.cliente->state() != QAbstractSocket::UnconnectedState) {
@@ -138,7 +136,7 @@ void TCanalPerifericos::preparaAplipack(TThreadLeitura& thread) {
         ssClientAutomatizacao = mantidas.cliente;
         mantidas.cliente = nullptr;
     } else {
-        ssClientAutomatizacao = criaClienteAplipack(janela);
+        ssClientAutomatizacao = criaClienteAplipack(ctx);
         try {
             connectSocket(*ssClientAutomatizacao, hostCliente_, portaCliente_);
         } catch (const std::exception& e) {
@@ -148,24 +146,24 @@ void TCanalPerifericos::preparaAplipack(TThreadLeitura& thread) {
     VerificaConexaoSocket(ssClientAutomatizacao);
 }
 
-QTcpSocket* TCanalPerifericos::criaClienteAplipack(TF_ProducaoAutomatizada& janela) {
-    auto* socket = new QTcpSocket(&janela);
+QTcpSocket* TCanalPerifericos::criaClienteAplipack(TContextoCanal& ctx) {
+    auto* socket = new QTcpSocket(ctx.linha().donoDispositivos);
     socket->setReadBufferSize(kBufferSocket);
+    TTrocaDados* troca = &ctx.troca();
     LeMensagensDoSocket(socket, TEnquadradorMensagens::Formato::Aplipack,
-                        [&janela](const QByteArray& m) { janela.ssClientAutomatizacaoRead(m); });
+                        [troca](const QByteArray& m) { troca->recebeAplipack(m); });
     // Socket errors are not the operator's business: the reading step notices missing data.
     QObject::connect(socket, &QTcpSocket::errorOccurred, socket,
                      [](QAbstractSocket::SocketError) {});
     return socket;
 }
 
-void TCanalPerifericos::preparaTorfresma(TThreadLeitura& thread) {
-    TF_ProducaoAutomatizada& janela = thread.janela();
-    const Query& linha = thread.consultas.Q_LinhaProducao;
+void TCanalPerifericos::preparaTorfresma(TContextoCanal& ctx) {
+    const Query& linha = ctx.consultas().Q_LinhaProducao;
     portaServidor_ = static_cast<quint16>(
         linha.isEmpty() ? 0 : linha.fieldAt(0, QStringLiteral("port_automatizacao")).toInt());
 
-    TConexoesMantidas& mantidas = janela.conexoesMantidas();
+    TConexoesMantidas& mantidas = *ctx.linha().conexoesMantidas;
     if (mantidas.servidor && mantidas.portaServidor == portaServidor_ &&
         mantidas.servidor->isListening()) {
         // The run before listened on the same port: the server and the conveyors' connections
@@ -174,23 +172,23 @@ void TCanalPerifericos::preparaTorfresma(TThreadLeitura& thread) {
         mantidas.servidor = nullptr;
         return;
     }
-    ssServerAutomatizacao = criaServidorTorfresma(janela);
+    ssServerAutomatizacao = criaServidorTorfresma(ctx);
     if (!ssServerAutomatizacao->listen(QHostAddress::Any, portaServidor_))
         avisaPortaNaoAberta(ssServerAutomatizacao->errorString());
 }
 
-QTcpServer* TCanalPerifericos::criaServidorTorfresma(TF_ProducaoAutomatizada& janela) {
-    auto* servidor = new QTcpServer(&janela);
-    QObject::connect(servidor, &QTcpServer::newConnection, &janela, [servidor, &janela] {
+QTcpServer* TCanalPerifericos::criaServidorTorfresma(TContextoCanal& ctx) {
+    QObject* dono = ctx.linha().donoDispositivos;
+    auto* servidor = new QTcpServer(dono);
+    TTrocaDados* troca = &ctx.troca();
+    QObject::connect(servidor, &QTcpServer::newConnection, dono, [servidor, troca] {
         while (QTcpSocket* cliente = servidor->nextPendingConnection()) {
             cliente->setParent(servidor);
             cliente->setReadBufferSize(kBufferSocket);
             // Each box keeps the connection it came from: its reply goes there.
-            LeMensagensDoSocket(
-                cliente, TEnquadradorMensagens::Formato::Torfresma,
-                [&janela, origem = TConexaoEsteira::acompanha(cliente)](const QByteArray& m) {
-                    janela.ssServerAutomatizacaoClientRead(m, origem);
-                });
+            LeMensagensDoSocket(cliente, TEnquadradorMensagens::Formato::Torfresma,
+                                [troca, origem = TConexaoEsteira::acompanha(cliente)](
+                                    const QByteArray& m) { troca->recebeTorfresma(m, origem); });
             QObject::connect(cliente, &QTcpSocket::disconnected, cliente, &QObject::deleteLater);
             QObject::connect(cliente, &QTcpSocket::errorOccurred, cliente,
                              [](QAbstractSocket::SocketError) {});
@@ -216,16 +214,17 @@ void TCanalPerifericos::EntregaConexoes(TConexoesMantidas& destino) {
     }
 }
 
-void TCanalPerifericos::preparaLeitorEBalanca(TThreadLeitura& thread) {
-    TF_ProducaoAutomatizada& janela = thread.janela();
-    ComPortLeitor = new QSerialPort(&janela);
-    DataPacketLeitor = new PacketSplitter(&janela);
-    QObject::connect(DataPacketLeitor, &PacketSplitter::packet, &janela,
-                     &TF_ProducaoAutomatizada::DataPacketLeitorPacket);
+void TCanalPerifericos::preparaLeitorEBalanca(TContextoCanal& ctx) {
+    QObject* dono = ctx.linha().donoDispositivos;
+    TTrocaDados* troca = &ctx.troca();
+    ComPortLeitor = new QSerialPort(dono);
+    DataPacketLeitor = new PacketSplitter(dono);
+    QObject::connect(DataPacketLeitor, &PacketSplitter::packet, dono,
+                     [troca](const QString& pacote) { troca->recebeLeitura(pacote); });
 
-    const int empresa = janela.linhaAtual(QStringLiteral("codigo_empresa")).toInt();
+    const int empresa = ctx.linha().linha[QStringLiteral("codigo_empresa")].toInt();
     const QString estacao = NomeEstacao();
-    Query& qBalanca = thread.consultas.Q_Balanca;
+    Query& qBalanca = ctx.consultas().Q_Balanca;
     if (qBalanca.sql().isEmpty()) qBalanca.setSql(sql::Q_Balanca);
     qBalanca.param(QStringLiteral("CODIGO_EMPRESA")) = empresa;
     qBalanca.param(QStringLiteral("NOME_ESTACAO")) = estacao;
@@ -235,17 +234,17 @@ void TCanalPerifericos::preparaLeitorEBalanca(TThreadLeitura& thread) {
         throw AbortoSilencioso();
     }
 
-    ComPortBalanca = new QSerialPort(&janela);
+    ComPortBalanca = new QSerialPort(dono);
     // The scale's packets reach the reader without their frame characters: a printable start
     // character would shift every position of the string.
-    DataPacketBalanca = new PacketSplitter(&janela);
-    QObject::connect(DataPacketBalanca, &PacketSplitter::packet, &janela,
-                     &TF_ProducaoAutomatizada::DataPacketBalancaPacket);
-    ssClientBalanca = new QTcpSocket(&janela);
+    DataPacketBalanca = new PacketSplitter(dono);
+    QObject::connect(DataPacketBalanca, &PacketSplitter::packet, dono,
+                     [troca](const QString& pacote) { troca->recebeBalancaSerial(pacote); });
+    ssClientBalanca = new QTcpSocket(dono);
     ssClientBalanca->setReadBufferSize(kBufferSocket);
     QTcpSocket* socketBalanca = ssClientBalanca;
-    QObject::connect(socketBalanca, &QTcpSocket::readyRead, &janela, [socketBalanca, &janela] {
-        janela.ssClientBalancaRead(socketBalanca->readAll());
+    QObject::connect(socketBalanca, &QTcpSocket::readyRead, dono, [socketBalanca, troca] {
+        troca->recebeBalancaRede(socketBalanca->readAll());
     });
     QObject::connect(socketBalanca, &QTcpSocket::errorOccurred, socketBalanca,
                      [](QAbstractSocket::SocketError) {});
@@ -260,11 +259,11 @@ void TCanalPerifericos::preparaLeitorEBalanca(TThreadLeitura& thread) {
     }
     parametrizado = true;
     CriaListaBalanca(empresa, estacao);
-    SetarConfiguracaoLeitor(janela.conexoesMantidas());
+    SetarConfiguracaoLeitor(*ctx.linha().conexoesMantidas);
     if (parametroPeriferico.TipoRotinaBalanca == u"G") SetarConfiguracaoBalancaGenerica();
     balancaConfigurada_ = objBalanca;
-    thread.pesagemAtiva = false;
-    SetarConfiguracaoBalanca(thread);
+    ctx.estado().pesagemAtiva = false;
+    SetarConfiguracaoBalanca(ctx);
 }
 
 void TCanalPerifericos::CriaListaBalanca(int empresa, const QString& estacao) {
@@ -317,8 +316,8 @@ void TCanalPerifericos::SetarConfiguracaoBalancaGenerica() {
     objBalanca.setCaracterInicioString(p.CaracterInicio);
 }
 
-void TCanalPerifericos::SetarConfiguracaoBalanca(TThreadLeitura& thread) {
-    const Query& qBalanca = thread.consultas.Q_Balanca;
+void TCanalPerifericos::SetarConfiguracaoBalanca(TContextoCanal& ctx) {
+    const Query& qBalanca = ctx.consultas().Q_Balanca;
     if (parametroPeriferico.balancaComunicacao == u"S") {
         FechaDispositivo(ssClientBalanca);
         // The default scale is the list's device at its port's position; the channel keeps
@@ -347,33 +346,37 @@ void TCanalPerifericos::SetarConfiguracaoBalanca(TThreadLeitura& thread) {
     }
 }
 
-void TCanalPerifericos::FechaDispositivos(TThreadLeitura&) {
+void TCanalPerifericos::fecha() {
     for (QObject* d :
          std::initializer_list<QObject*>{leitorProprio(), ComPortBalanca, ssClientBalanca,
                                          ssClientAutomatizacao, ssServerAutomatizacao})
         FechaDispositivo(d);
 }
 
-void TCanalPerifericos::EnviaRespostaEsteira(TThreadLeitura& thread, const QString& resposta) {
+void TCanalPerifericos::RespondeEsteira(TContextoCanal& ctx, const QString& resposta) {
     // A repetition of this message gets the same replies.
-    thread.janela().troca().altera(
-        [&resposta](TTrocaDados::Estado& e) { e.respostasControle << resposta; });
+    ctx.troca().altera([&resposta](TTrocaDados::Estado& e) { e.respostasControle << resposta; });
     if (origemAtual_ && origemAtual_->envia(resposta)) return;
-    thread.monitor().registraErro(
+    ctx.monitor().registraErro(
         QStringLiteral("Conexão da esteira encerrada, resposta não enviada: ") + resposta);
 }
 
 // ---------------------------------------------------------------- reading step
 
-QString TCanalPerifericos::LeituraEsteira(TThreadLeitura& thread) {
-    thread.vERRO.clear();
+QString TCanalPerifericos::LeituraEsteira(TContextoCanal& ctx) {
+    ctx.estado().vERRO.clear();
     origemAtual_.reset();
-    if (thread.vEsteira == kAplipack) return leituraAplipack(thread);
-    if (thread.vEsteira == kTorfresma) return leituraTorfresma(thread);
-    return leituraSerial(thread);
+    switch (ctx.estado().esteira()) {
+        case TipoEsteira::Aplipack:
+            return leituraAplipack(ctx);
+        case TipoEsteira::Torfresma:
+            return leituraTorfresma(ctx);
+        default:
+            return leituraSerial(ctx);
+    }
 }
 
-std::optional<TMensagemRecebida> TCanalPerifericos::proximaMensagem(TThreadLeitura& thread,
+std::optional<TMensagemRecebida> TCanalPerifericos::proximaMensagem(TContextoCanal& ctx,
                                                                     TTrocaDados::Fila fila) {
     const bool mensagemDeEsteira = fila != TTrocaDados::FilaLeitor;
     for (;;) {
@@ -382,7 +385,7 @@ std::optional<TMensagemRecebida> TCanalPerifericos::proximaMensagem(TThreadLeitu
         std::size_t naoGuardadas = 0;
         bool repetida = false;
         QStringList respostasAnteriores;
-        const bool chegou = thread.aguardaTroca([&](TTrocaDados::Estado& e) {
+        const bool chegou = ctx.aguardaTroca([&](TTrocaDados::Estado& e) {
             if (!e.recusadas.empty() || e.recusasNaoGuardadas > 0) {
                 recusas.swap(e.recusadas);
                 naoGuardadas = std::exchange(e.recusasNaoGuardadas, 0);
@@ -405,113 +408,113 @@ std::optional<TMensagemRecebida> TCanalPerifericos::proximaMensagem(TThreadLeitu
         if (!chegou) return std::nullopt;
         if (!mensagem) {
             // No box in this pass: the run writes the refusals' rows before the next one.
-            registraRecusas(thread, recusas, naoGuardadas);
+            registraRecusas(ctx, recusas, naoGuardadas);
             return std::nullopt;
         }
         if (!repetida) return mensagem;
-        respondeRepetida(thread, *mensagem, respostasAnteriores);
+        respondeRepetida(ctx, *mensagem, respostasAnteriores);
     }
 }
 
 // Every refused box leaves a log row (red in the grid, its text in string_plc) and a line in the
 // monitor; a conveyor that connects to the station was also told at once. The rows are written
 // with the other rows that wait for the database, before the next box is taken.
-void TCanalPerifericos::registraRecusas(TThreadLeitura& thread,
+void TCanalPerifericos::registraRecusas(TContextoCanal& ctx,
                                         const std::deque<TMensagemRecusada>& recusas,
                                         std::size_t naoGuardadas) {
     for (const TMensagemRecusada& recusa : recusas) {
-        thread.monitor().registraCaixa(recusa.mensagem.texto, recusa.motivo);
+        ctx.monitor().registraCaixa(recusa.mensagem.texto, recusa.motivo);
         TRegistroFalha linha;
         linha.string_plc = mensagens::textoRecebido(recusa.mensagem.texto);
         linha.mensagem_erro = recusa.motivo;
         linha.id_linha_producao = linhaSelecionada_;
-        thread.janela().pendentes().adiciona(std::move(linha));
+        ctx.pendentes().adiciona(std::move(linha));
     }
     if (naoGuardadas > 0)
-        thread.monitor().registraErro(
+        ctx.monitor().registraErro(
             QStringLiteral("%1 caixas recusadas além destas, sem registro no log")
                 .arg(naoGuardadas));
 }
 
-void TCanalPerifericos::respondeRepetida(TThreadLeitura& thread, const TMensagemRecebida& mensagem,
+void TCanalPerifericos::respondeRepetida(TContextoCanal& ctx, const TMensagemRecebida& mensagem,
                                          const QStringList& respostas) {
     const bool respondida = mensagem.origem && !respostas.isEmpty() &&
                             std::all_of(respostas.begin(), respostas.end(), [&](const QString& r) {
                                 return mensagem.origem->envia(r);
                             });
-    thread.monitor().registraCaixa(
+    ctx.monitor().registraCaixa(
         mensagem.texto, respondida ? QStringLiteral("mensagem repetida, respondida como a anterior")
                                    : QStringLiteral("mensagem repetida, ignorada"));
 }
 
-void TCanalPerifericos::buscaPreEtiqueta(TThreadLeitura& thread, const QString& condicao,
+void TCanalPerifericos::buscaPreEtiqueta(TContextoCanal& ctx, const QString& condicao,
                                          const QString& parametro, const Value& valor,
                                          QString* numero) {
-    Query& q = thread.consultas.Q_Aux;
+    Query& q = ctx.consultas().Q_Aux;
     q.setSql(QStringLiteral("select pe.id_pre_etiqueta , pe.id_linha_producao , pe.amostra , "
                             "pe.data_coleta_amostra from orvex_pcp.pre_Etiqueta pe ") +
              condicao);
     q.param(parametro) = valor;
     q.open();
     if (q.isEmpty()) {
-        thread.vERRO = mensagens::ERROR_0004;
+        ctx.estado().vERRO = mensagens::ERROR_0004;
         return;
     }
-    thread.vLinhaProducao = q.field(QStringLiteral("id_linha_producao")).toInt();
+    ctx.estado().vLinhaProducao = q.field(QStringLiteral("id_linha_producao")).toInt();
     if (numero) *numero = q.field(QStringLiteral("id_pre_etiqueta")).toString();
 }
 
-void TCanalPerifericos::buscaLinha(TThreadLeitura& thread, bool defineLimite) {
-    Query& q = thread.consultas.Q_LinhaProducao;
-    q.param(QStringLiteral("id_linha_producao")) = thread.vLinhaProducao;
+void TCanalPerifericos::buscaLinha(TContextoCanal& ctx, bool defineLimite) {
+    Query& q = ctx.consultas().Q_LinhaProducao;
+    q.param(QStringLiteral("id_linha_producao")) = ctx.estado().vLinhaProducao;
     q.open();
     if (q.isEmpty()) {
-        thread.vERRO = mensagens::ERROR_0014;
+        ctx.estado().vERRO = mensagens::ERROR_0014;
         return;
     }
-    if (defineLimite) thread.vLimite = q.field(QStringLiteral("timeout_pesagem")).toInt();
-    thread.vImprimiEtiquetaErro = q.field(QStringLiteral("imprime_etiqueta_erro")).toInt();
+    if (defineLimite) ctx.estado().vLimite = q.field(QStringLiteral("timeout_pesagem")).toInt();
+    ctx.estado().vImprimiEtiquetaErro = q.field(QStringLiteral("imprime_etiqueta_erro")).toInt();
 }
 
-QString TCanalPerifericos::leituraSerial(TThreadLeitura& thread) {
-    std::optional<TMensagemRecebida> scan = proximaMensagem(thread, TTrocaDados::FilaLeitor);
+QString TCanalPerifericos::leituraSerial(TContextoCanal& ctx) {
+    std::optional<TMensagemRecebida> scan = proximaMensagem(ctx, TTrocaDados::FilaLeitor);
     if (!scan) return {};
-    if (thread.Terminated()) {
+    if (ctx.Terminated()) {
         // The station stops as the scan is taken: its box cannot be weighed any more.
-        thread.janela().troca().devolve(TTrocaDados::FilaLeitor, std::move(*scan));
+        ctx.troca().devolve(TTrocaDados::FilaLeitor, std::move(*scan));
         return {};
     }
 
     const QString& leitura = scan->texto;
     QString caixa = leitura;
     if (leitura.size() != 25) {
-        thread.vERRO = mensagens::ERROR_0019ComTexto(leitura);
+        ctx.estado().vERRO = mensagens::ERROR_0019ComTexto(leitura);
         caixa = kCaixaInvalida;
     } else {
         const QString numero = leitura.mid(9, 10);
         if (numero.trimmed().isEmpty() || numero == u"0000000000") {
-            thread.vERRO = mensagens::ERROR_0001;
+            ctx.estado().vERRO = mensagens::ERROR_0001;
         } else {
             bool ok = false;
             const double id = numero.toDouble(&ok);
-            buscaPreEtiqueta(thread, QStringLiteral("where pe.id_pre_etiqueta = :id_pre_etiqueta"),
+            buscaPreEtiqueta(ctx, QStringLiteral("where pe.id_pre_etiqueta = :id_pre_etiqueta"),
                              QStringLiteral("id_pre_etiqueta"), ok ? id : 0.0, nullptr);
-            if (thread.vERRO.isEmpty()) buscaLinha(thread, true);
+            if (ctx.estado().vERRO.isEmpty()) buscaLinha(ctx, true);
         }
-        if (thread.vERRO.isEmpty()) {
+        if (ctx.estado().vERRO.isEmpty()) {
             bool interrompida = false;
-            const std::optional<double> quilos = pesa(thread, interrompida);
+            const std::optional<double> quilos = pesa(ctx, interrompida);
             if (interrompida) {
                 // A stop cut the weighing short: the box was not weighed, not found without
                 // weight. Its scan goes back to its queue: the run that replaces this one weighs
                 // it, a stopped station refuses it.
-                thread.janela().troca().devolve(TTrocaDados::FilaLeitor, std::move(*scan));
+                ctx.troca().devolve(TTrocaDados::FilaLeitor, std::move(*scan));
                 return {};
             }
             if (quilos)
                 caixa += textoDoPeso(*quilos);
             else
-                thread.vERRO = mensagens::ERROR_0002;
+                ctx.estado().vERRO = mensagens::ERROR_0002;
         }
     }
     limpaBuffersPortas();
@@ -521,23 +524,23 @@ QString TCanalPerifericos::leituraSerial(TThreadLeitura& thread) {
 // Only what the scale says while this box's window is open counts: the reader starts afresh and
 // the strings that came before are dropped. A string that gives no weight of its own counts for
 // nothing, and when the scale tells stable weights from moving ones only a stable one counts.
-std::optional<double> TCanalPerifericos::pesa(TThreadLeitura& thread, bool& interrompida) {
-    thread.pesagemAtiva = true;
-    thread.Sincronizar();
+std::optional<double> TCanalPerifericos::pesa(TContextoCanal& ctx, bool& interrompida) {
+    ctx.estado().pesagemAtiva = true;
+    ctx.Sincronizar();
     objBalanca = balancaConfigurada_;
-    thread.janela().troca().altera([](TTrocaDados::Estado& e) {
+    ctx.troca().altera([](TTrocaDados::Estado& e) {
         e.vRetornoComPortBalanca.clear();
         e.vRetornossClientBalanca.clear();
     });
-    const auto fim = TTrocaDados::Relogio::now() + std::chrono::milliseconds(thread.vLimite);
+    const auto fim = TTrocaDados::Relogio::now() + std::chrono::milliseconds(ctx.estado().vLimite);
     const bool rede = parametroPeriferico.balancaComunicacao == u"I";
     std::optional<double> quilos;
     // A stop clears pesagemAtiva: what the scale says after it is not read.
-    while (thread.pesagemAtiva && !thread.Terminated() && TTrocaDados::Relogio::now() < fim) {
+    while (ctx.estado().pesagemAtiva && !ctx.Terminated() && TTrocaDados::Relogio::now() < fim) {
         // Each string the scale delivers is taken once; the wait ends on the next one, on a stop
         // request, or when the weighing window closes.
         QString recebido;
-        if (!thread.aguardaTroca(
+        if (!ctx.aguardaTroca(
                 [&](TTrocaDados::Estado& e) {
                     QString& campo = rede ? e.vRetornossClientBalanca : e.vRetornoComPortBalanca;
                     recebido = std::exchange(campo, QString());
@@ -548,8 +551,8 @@ std::optional<double> TCanalPerifericos::pesa(TThreadLeitura& thread, bool& inte
         for (const QString& stringBalanca : stringsDaBalanca(recebido, rede))
             if (!LeituraGenerica(stringBalanca).isEmpty()) quilos = Peso_Gravar;
     }
-    interrompida = !quilos && (!thread.pesagemAtiva || thread.Terminated());
-    thread.pesagemAtiva = false;
+    interrompida = !quilos && (!ctx.estado().pesagemAtiva || ctx.Terminated());
+    ctx.estado().pesagemAtiva = false;
     return quilos;
 }
 
@@ -607,17 +610,17 @@ void TCanalPerifericos::limpaBuffersPortas() {
     }
 }
 
-QString TCanalPerifericos::leituraAplipack(TThreadLeitura& thread) {
+QString TCanalPerifericos::leituraAplipack(TContextoCanal& ctx) {
     const std::optional<TMensagemRecebida> recebida =
-        proximaMensagem(thread, TTrocaDados::FilaAplipack);
+        proximaMensagem(ctx, TTrocaDados::FilaAplipack);
     if (!recebida) return {};
     const QString& mensagem = recebida->texto;
     if (mensagem.size() > mensagens::TamanhoTextoRecebido) {
-        thread.vERRO = mensagens::ERROR_0019ComTexto(mensagem);
+        ctx.estado().vERRO = mensagens::ERROR_0019ComTexto(mensagem);
         return mensagens::textoRecebido(mensagem);
     }
     if (mensagem.contains(QLatin1String("NO LEIDO"))) {
-        thread.vERRO = mensagens::ERROR_0023;
+        ctx.estado().vERRO = mensagens::ERROR_0023;
         return mensagem;
     }
     // A message taken is a box in hand: it is finished even when the station is stopping.
@@ -627,17 +630,17 @@ QString TCanalPerifericos::leituraAplipack(TThreadLeitura& thread) {
 
     QString numero;
     if (codigo.trimmed().isEmpty() || codigo == u"000000") {
-        thread.vERRO = mensagens::ERROR_0001;
+        ctx.estado().vERRO = mensagens::ERROR_0001;
     } else if (!campos.quilos) {
         // A weight field that is not a number: the message cannot be taken apart.
-        thread.vERRO = mensagens::ERROR_0019ComTexto(mensagem);
+        ctx.estado().vERRO = mensagens::ERROR_0019ComTexto(mensagem);
     } else {
-        buscaPreEtiqueta(thread, QStringLiteral("where pe.id_alfa = :vIdAlfanumerico"),
+        buscaPreEtiqueta(ctx, QStringLiteral("where pe.id_alfa = :vIdAlfanumerico"),
                          QStringLiteral("vIdAlfanumerico"),
                          codigo.isEmpty() ? QStringLiteral("0") : codigo, &numero);
-        if (thread.vERRO.isEmpty()) buscaLinha(thread, false);
+        if (ctx.estado().vERRO.isEmpty()) buscaLinha(ctx, false);
     }
-    if (!thread.vERRO.isEmpty()) return mensagem;
+    if (!ctx.estado().vERRO.isEmpty()) return mensagem;
     bool produtoOk = false;
     const qlonglong codigoProduto = campos.produto.toLongLong(&produtoOk);
     return CompletaZerosEsquerda(produtoOk ? QString::number(codigoProduto) : campos.produto, 9) +
@@ -645,14 +648,14 @@ QString TCanalPerifericos::leituraAplipack(TThreadLeitura& thread) {
            textoDoPeso(*campos.quilos);
 }
 
-QString TCanalPerifericos::leituraTorfresma(TThreadLeitura& thread) {
+QString TCanalPerifericos::leituraTorfresma(TContextoCanal& ctx) {
     const std::optional<TMensagemRecebida> recebida =
-        proximaMensagem(thread, TTrocaDados::FilaTorfresma);
+        proximaMensagem(ctx, TTrocaDados::FilaTorfresma);
     if (!recebida) return {};
     origemAtual_ = recebida->origem;
     const QString& mensagem = recebida->texto;
     if (mensagem.size() > mensagens::TamanhoTextoRecebido) {
-        thread.vERRO = mensagens::ERROR_0019ComTexto(mensagem);
+        ctx.estado().vERRO = mensagens::ERROR_0019ComTexto(mensagem);
         return mensagens::textoRecebido(mensagem);
     }
     return mensagem;

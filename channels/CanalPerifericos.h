@@ -2,12 +2,13 @@
 // The channels through which boxes reach the reading thread on lines without a PLC: a serial
 // bar-code reader with a serial or network scale, the "Aplipack" conveyor's server (the station
 // is its client) and the "Torfresma" conveyor (the station is its server). The devices live on
-// the user-interface thread, whose handlers queue what arrives in the window's hand-off; the
+// the user-interface thread, whose signals queue what arrives in the run's hand-off; the
 // reading step takes it from there, box by box.
 
+#include "channels/CanalLeitura.h"
+#include "peripherals/PacketSplitter.h"
 #include "peripherals/ParametrizacaoPeriferico.h"
 #include "peripherals/U_RotinaBalanca.h"
-#include "station/U_ThreadLeitura.h"
 
 #include <QPointer>
 #include <QString>
@@ -25,21 +26,18 @@ class QTcpSocket;
 
 namespace orvex {
 
-class PacketSplitter;
-
 class TCanalPerifericos : public TCanalLeitura {
 public:
     ~TCanalPerifericos() override;
 
-    void VerificarPerifericos(TThreadLeitura& thread) override;
-    QString LeituraEsteira(TThreadLeitura& thread) override;
-    void FechaDispositivos(TThreadLeitura& thread) override;
-    void EntregaConexoes(TConexoesMantidas& destino) override;
-
+    // Opens the line's devices (VerificarPerifericos).
+    void abre(TContextoCanal& ctx) override;
+    QString LeituraEsteira(TContextoCanal& ctx) override;
     // Sends a reply to the "Torfresma" conveyor on the connection the box in hand came from, as
     // Windows-1252 text; a box whose connection has gone gets none (the monitor says so).
-    // Reading thread.
-    void EnviaRespostaEsteira(TThreadLeitura& thread, const QString& resposta);
+    void RespondeEsteira(TContextoCanal& ctx, const QString& resposta) override;
+    void fecha() override;
+    void EntregaConexoes(TConexoesMantidas& destino) override;
 
     // The text with "0" characters put in front up to the length; a longer text as it came.
     static QString CompletaZerosEsquerda(const QString& texto, int tamanho);
@@ -54,12 +52,13 @@ public:
 
 private:
     // Set-up, user-interface thread.
-    void abreLinha(TThreadLeitura& thread);
-    void preparaAplipack(TThreadLeitura& thread);
-    void preparaTorfresma(TThreadLeitura& thread);
-    static QTcpSocket* criaClienteAplipack(TF_ProducaoAutomatizada& janela);
-    static QTcpServer* criaServidorTorfresma(TF_ProducaoAutomatizada& janela);
-    void preparaLeitorEBalanca(TThreadLeitura& thread);
+    void VerificarPerifericos(TContextoCanal& ctx);
+    void abreLinha(TContextoCanal& ctx);
+    void preparaAplipack(TContextoCanal& ctx);
+    void preparaTorfresma(TContextoCanal& ctx);
+    static QTcpSocket* criaClienteAplipack(TContextoCanal& ctx);
+    static QTcpServer* criaServidorTorfresma(TContextoCanal& ctx);
+    void preparaLeitorEBalanca(TContextoCanal& ctx);
     void CriaListaBalanca(int empresa, const QString& estacao);
     QObject* GetBalanca(int indice) const;
     // Opens the reader, or takes over the one the run before left open for this run.
@@ -67,29 +66,28 @@ private:
     // The reader's port while this channel still owns it (none once handed to the next run).
     QSerialPort* leitorProprio() const;
     void SetarConfiguracaoBalancaGenerica();
-    void SetarConfiguracaoBalanca(TThreadLeitura& thread);
+    void SetarConfiguracaoBalanca(TContextoCanal& ctx);
     void avisaPortaNaoAberta(const QString& erro);
 
     // Reading steps, reading thread.
-    QString leituraSerial(TThreadLeitura& thread);
-    QString leituraAplipack(TThreadLeitura& thread);
-    QString leituraTorfresma(TThreadLeitura& thread);
+    QString leituraSerial(TContextoCanal& ctx);
+    QString leituraAplipack(TContextoCanal& ctx);
+    QString leituraTorfresma(TContextoCanal& ctx);
     // Waits for the next message of a channel's queue; none when the thread is told to end, or
     // when refused boxes were recorded instead (the run then writes their rows). A conveyor
     // message equal to the last one taken is not a new box: it gets the replies the first one
     // got.
-    std::optional<TMensagemRecebida> proximaMensagem(TThreadLeitura& thread,
-                                                     TTrocaDados::Fila fila);
-    void registraRecusas(TThreadLeitura& thread, const std::deque<TMensagemRecusada>& recusas,
+    std::optional<TMensagemRecebida> proximaMensagem(TContextoCanal& ctx, TTrocaDados::Fila fila);
+    void registraRecusas(TContextoCanal& ctx, const std::deque<TMensagemRecusada>& recusas,
                          std::size_t naoGuardadas);
-    void respondeRepetida(TThreadLeitura& thread, const TMensagemRecebida& mensagem,
+    void respondeRepetida(TContextoCanal& ctx, const TMensagemRecebida& mensagem,
                           const QStringList& respostas);
-    void buscaPreEtiqueta(TThreadLeitura& thread, const QString& condicao, const QString& parametro,
+    void buscaPreEtiqueta(TContextoCanal& ctx, const QString& condicao, const QString& parametro,
                           const Value& valor, QString* numero);
-    void buscaLinha(TThreadLeitura& thread, bool defineLimite);
+    void buscaLinha(TContextoCanal& ctx, bool defineLimite);
     // Weighs the box in hand: the kg of the last reading of the weighing window that counts.
     // `interrompida` tells a weighing that a stop cut short before any reading counted.
-    std::optional<double> pesa(TThreadLeitura& thread, bool& interrompida);
+    std::optional<double> pesa(TContextoCanal& ctx, bool& interrompida);
     QStringList stringsDaBalanca(const QString& recebido, bool rede);
     QString LeituraGenerica(const QString& stringBalanca);
     bool leituraConta() const;

@@ -1,6 +1,7 @@
 #include "channels/TrocaDados.h"
 
 #include "common/TextRules.h"
+#include "registration/MensagensCaixa.h"
 #include "registration/MensagensEstacao.h"
 
 #include <QCoreApplication>
@@ -82,6 +83,31 @@ void TTrocaDados::guardaRecusa(Estado& estado, TMensagemRecusada recusa) {
         ++estado.recusasNaoGuardadas;
     else
         estado.recusadas.push_back(std::move(recusa));
+}
+
+void TTrocaDados::recebeLeitura(const QString& pacote) {
+    const QString leitura = trimControl(pacote);
+    if (!leitura.isEmpty()) enfileira(FilaLeitor, {leitura, nullptr});
+}
+
+void TTrocaDados::recebeBalancaSerial(const QString& pacote) {
+    gravaBalancaSerial(trimControl(pacote));
+}
+
+void TTrocaDados::recebeBalancaRede(const QByteArray& dados) {
+    acrescentaBalancaRede(fromWindows1252(dados));
+}
+
+void TTrocaDados::recebeAplipack(const QByteArray& mensagem) {
+    const QString texto = trimControl(fromWindows1252(mensagem));
+    if (!texto.isEmpty()) enfileira(FilaAplipack, {texto, nullptr});
+}
+
+void TTrocaDados::recebeTorfresma(const QByteArray& mensagem,
+                                  std::shared_ptr<TConexaoEsteira> origem) {
+    if (mensagem.isEmpty()) return;
+    if (!enfileira(FilaTorfresma, {fromWindows1252(mensagem), origem}) && origem)
+        origem->envia(mensagens_caixa::PrefixoRespostaTorfresmaErro + mensagens::RecusaFilaCheia);
 }
 
 void TTrocaDados::gravaBalancaSerial(const QString& pacote) {

@@ -97,6 +97,16 @@ public:
     // Takes every queued message out as refused with the motive given (the station stops).
     std::vector<TMensagemRecusada> recusaPendentes(const QString& motivo);
 
+    // What the devices deliver, from their signals on the user-interface thread: a reader's
+    // packet (a scan), the serial scale's packet, the network scale's bytes, and a conveyor's
+    // message already cut from its stream. A conveyor box that finds its queue full is refused;
+    // a "Torfresma" conveyor is told so at once.
+    void recebeLeitura(const QString& pacote);
+    void recebeBalancaSerial(const QString& pacote);
+    void recebeBalancaRede(const QByteArray& dados);
+    void recebeAplipack(const QByteArray& mensagem);
+    void recebeTorfresma(const QByteArray& mensagem, std::shared_ptr<TConexaoEsteira> origem);
+
     void gravaBalancaSerial(const QString& pacote);
     // The network scale's texts are appended: a frame may come in several pieces.
     void acrescentaBalancaRede(const QString& texto);

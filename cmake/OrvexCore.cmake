@@ -1,6 +1,11 @@
-# The library core: every source of the subsystems, with the bundled SQL scripts as resources.
-# One definition for the main build and for the fuzz build (tests/fuzz), which compiles the same
-# sources with another compiler and instrumentation.
+# The library core: one target per area of the station, joined into one library with the bundled
+# SQL scripts as resources. One definition for the main build and for the fuzz build
+# (tests/fuzz), which compiles the same sources with another compiler and instrumentation.
+#
+# The areas are layered, lowest first; an area may use only the areas listed for it. Each area
+# compiles against an include folder of its own (in the build tree) that links to just its own
+# folder and the folders of the areas it may use, so that including a header of a higher area is
+# a compile error ("No such file or directory"), not a tangle found later.
 
 get_filename_component(ORVEX_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
@@ -9,16 +14,61 @@ find_package(SQLite3 REQUIRED)
 find_package(PostgreSQL REQUIRED)
 find_package(Cups REQUIRED)
 
-function(orvex_add_core target type)
-    set(areas common database dialogs channels registration station labels peripherals)
-    set(patterns)
-    foreach(area ${areas})
-        list(APPEND patterns ${ORVEX_ROOT}/${area}/*.cpp ${ORVEX_ROOT}/${area}/*.h)
+set(ORVEX_AREAS common database peripherals dialogs labels registration channels station)
+set(ORVEX_USES_common)
+set(ORVEX_USES_database common)
+set(ORVEX_USES_peripherals common database)
+set(ORVEX_USES_dialogs common database)
+set(ORVEX_USES_labels common database dialogs)
+set(ORVEX_USES_registration common database peripherals)
+set(ORVEX_USES_channels common database peripherals registration)
+set(ORVEX_USES_station common database peripherals dialogs labels registration channels)
+
+# What each area needs from outside the project.
+set(ORVEX_EXTERNAL_common Qt6::Core Qt6::Gui Qt6::Widgets)
+set(ORVEX_EXTERNAL_database Qt6::Core Qt6::Gui Qt6::Network SQLite::SQLite3
+    PostgreSQL::PostgreSQL)
+set(ORVEX_EXTERNAL_peripherals Qt6::Network Qt6::SerialPort Qt6::Widgets)
+set(ORVEX_EXTERNAL_dialogs Qt6::Widgets Qt6::PrintSupport Qt6::Multimedia)
+set(ORVEX_EXTERNAL_labels Qt6::Widgets Qt6::Network Qt6::PrintSupport Cups::Cups)
+set(ORVEX_EXTERNAL_registration Qt6::Core)
+set(ORVEX_EXTERNAL_channels Qt6::Network Qt6::SerialPort Qt6::Widgets ${CMAKE_DL_LIBS})
+set(ORVEX_EXTERNAL_station Qt6::Widgets Qt6::Network)
+
+# <build>/areas/<target>/ holds one link per folder the target's code may include.
+function(orvex_area_include_folder target folders out)
+    set(dir ${CMAKE_BINARY_DIR}/areas/${target})
+    file(REMOVE_RECURSE ${dir})
+    file(MAKE_DIRECTORY ${dir})
+    foreach(folder ${folders})
+        file(CREATE_LINK ${ORVEX_ROOT}/${folder} ${dir}/${folder} SYMBOLIC)
     endforeach()
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${patterns})
-    # The OPC client library is a library of its own, loaded at run time (channels/opcua).
-    list(FILTER sources EXCLUDE REGEX "/channels/opcua/")
-    add_library(${target} ${type} ${sources})
+    set(${out} ${dir} PARENT_SCOPE)
+endfunction()
+
+function(orvex_add_core target type)
+    set(area_targets)
+    foreach(area ${ORVEX_AREAS})
+        file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ORVEX_ROOT}/${area}/*.cpp
+             ${ORVEX_ROOT}/${area}/*.h)
+        # The OPC client library is a library of its own, loaded at run time (channels/opcua);
+        # the channel includes only its C interface.
+        list(FILTER sources EXCLUDE REGEX "/channels/opcua/.*\\.cpp$")
+        set(area_target ${target}_${area})
+        add_library(${area_target} OBJECT ${sources})
+        set_target_properties(${area_target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+        orvex_area_include_folder(${area_target} "${area};${ORVEX_USES_${area}}" include_dir)
+        target_include_directories(${area_target} PRIVATE ${include_dir})
+        set(uses)
+        foreach(used ${ORVEX_USES_${area}})
+            list(APPEND uses ${target}_${used})
+        endforeach()
+        target_link_libraries(${area_target} PUBLIC ${uses} ${ORVEX_EXTERNAL_${area}})
+        list(APPEND area_targets ${area_target})
+    endforeach()
+
+    add_library(${target} ${type})
+    target_link_libraries(${target} PRIVATE ${area_targets})
     file(GLOB sql_scripts CONFIGURE_DEPENDS ${ORVEX_ROOT}/database/sqlite/*.sql)
     if(sql_scripts)
         qt_add_resources(${target} orvex_sql PREFIX /sql BASE ${ORVEX_ROOT}/database/sqlite
@@ -27,8 +77,9 @@ function(orvex_add_core target type)
     file(GLOB postgres_scripts CONFIGURE_DEPENDS ${ORVEX_ROOT}/database/postgres/*.sql)
     qt_add_resources(${target} orvex_postgres_sql PREFIX /sql BASE ${ORVEX_ROOT}/database
                      FILES ${postgres_scripts})
+    # Programs and tests built on the core reach every area.
     target_include_directories(${target} PUBLIC ${ORVEX_ROOT})
     target_link_libraries(${target} PUBLIC
         Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::SerialPort Qt6::PrintSupport
-        Qt6::Multimedia SQLite::SQLite3 PostgreSQL::PostgreSQL Cups::Cups)
+        Qt6::Multimedia SQLite::SQLite3 PostgreSQL::PostgreSQL Cups::Cups ${CMAKE_DL_LIBS})
 endfunction()

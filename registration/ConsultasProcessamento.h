@@ -3,7 +3,7 @@
 // place. Texts keep the suite's Oracle style (schema-qualified names, nvl/decode/trunc, sequences'
 // NEXTVAL, SYSDATE, USER) with ANSI joins; every value is a named parameter.
 
-#include "station/ConsultasEstacao.h"
+#include "registration/ConsultasLeitura.h"
 
 #include <QString>
 

@@ -5,6 +5,7 @@
 #include "peripherals/TextRoutines.h"
 #include "registration/ConsultasProcessamento.h"
 #include "registration/MensagensCaixa.h"
+#include "registration/TipoEsteira.h"
 
 #include <QRegularExpression>
 
@@ -189,7 +190,7 @@ void TPassosCaixa::LePeso() {
 }
 
 void TPassosCaixa::LePecas() {
-    if (!semErro() || contexto_.vEsteira != u"Asuan") return;
+    if (!semErro() || tipoEsteira(contexto_.vEsteira) != TipoEsteira::Asuan) return;
     if (caixa_.FPecas.trimmed().isEmpty() || caixa_.FPecas == u"00") falha(m::ERROR_0010);
 }
 

@@ -8,6 +8,7 @@
 #include "registration/LoteSeparacao.h"
 #include "registration/MensagensCaixa.h"
 #include "registration/PassosCaixa.h"
+#include "registration/TipoEsteira.h"
 
 namespace orvex {
 
@@ -131,7 +132,7 @@ void TProcessamentoCaixa::ExecutaPassos(TPassosCaixa& passos) {
 
 void TProcessamentoCaixa::GravaRegistro(TPassosCaixa& passos) {
     passos.GravaLoteEntrada(especieMovimento_);
-    if (contexto_.vEsteira != u"Asuan") passos.VerificaQuantidadeProduzida();
+    if (tipoEsteira(contexto_.vEsteira) != TipoEsteira::Asuan) passos.VerificaQuantidadeProduzida();
     GravaLog(m::GeradoLoteEntrada, caixa::numeroPreEtiqueta(caixa_.FNumeroCaixa),
              Value(caixa_.vIdLoteEntrada));
 }
@@ -170,7 +171,7 @@ double TProcessamentoCaixa::GravaLog(const QString& mensagem, const Value& preEt
 void TProcessamentoCaixa::ConcluiCaixaRegistrada() {
     if (PreparaEtiqueta) PreparaEtiqueta(caixa_);
     if (!caixa_.vERRO.isEmpty()) return;
-    if (contexto_.vEsteira == u"Torfresma" && RespostaTorfresma)
+    if (tipoEsteira(contexto_.vEsteira) == TipoEsteira::Torfresma && RespostaTorfresma)
         RespostaTorfresma(m::RespostaTorfresmaOk);
     chama(Aguardando);
     chama(ExecutaBotaoAtualizar);
@@ -201,7 +202,7 @@ void TProcessamentoCaixa::ConcluiCaixaComFalha() {
 }
 
 void TProcessamentoCaixa::RespondeFalha(const QString& mensagem) {
-    if (contexto_.vEsteira == u"Torfresma" && RespostaTorfresma)
+    if (tipoEsteira(contexto_.vEsteira) == TipoEsteira::Torfresma && RespostaTorfresma)
         RespostaTorfresma(m::PrefixoRespostaTorfresmaErro + mensagem);
 }
 

@@ -1,6 +1,5 @@
 #include "station/ProcessoRegistro.h"
 
-#include "channels/CanalPerifericos.h"
 #include "station/U_ProducaoAutomatizada.h"
 
 #include <QLineEdit>
@@ -18,16 +17,10 @@ TRegistro primeiraLinha(const Query& q) {
 
 }  // namespace
 
-TRegistro linhaSelecionadaDaJanela(const TF_ProducaoAutomatizada& janela) {
-    TRegistro r;
-    for (const QString& coluna : janela.Q_Empresa.fieldNames())
-        r.define(coluna, janela.linhaAtual(coluna));
-    return r;
-}
-
 TProcessoRegistro::TProcessoRegistro(TF_ProducaoAutomatizada& janela) {
     TContextoProcessamento contexto;
-    contexto.linhaSelecionada = linhaSelecionadaDaJanela(janela);
+    const TLinhaDaExecucao linha = janela.linhaDaExecucao();
+    contexto.linhaSelecionada = linha.linha;
     contexto.parametros = primeiraLinha(janela.Q_Parametros);
     // The settings are read again for every box, for the company of the selected line, as the
     // window's settings query would be reopened (the window's own query stays on its thread).
@@ -35,7 +28,7 @@ TProcessoRegistro::TProcessoRegistro(TF_ProducaoAutomatizada& janela) {
         [empresa = contexto.linhaSelecionada[QStringLiteral("codigo_empresa")]](
             const TAcessoBanco& banco) { return ParametrosEmpresa(banco, empresa); };
     contexto.processo = primeiraLinha(janela.Q_Processo);
-    contexto.nomeEstacao = janela.edtestacao ? janela.edtestacao->text() : QString();
+    contexto.nomeEstacao = linha.nomeEstacao;
     contexto.vEsteira =
         contexto.linhaSelecionada[QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")].toString();
     processamento_ = std::make_unique<TProcessamentoCaixa>(std::move(contexto));
@@ -57,10 +50,7 @@ void TProcessoRegistro::ligaAoThread(TThreadLeitura& thread) {
     processamento_->ExecutaBotaoAtualizar = [t] { t->ExecutaBotaoAtualizar(); };
     processamento_->Impressao = [t] { t->Impressao(); };
     // The reply goes to the connection the box in hand came from.
-    processamento_->RespostaTorfresma = [t](const QString& texto) {
-        if (auto* canal = dynamic_cast<TCanalPerifericos*>(&t->canal()))
-            canal->EnviaRespostaEsteira(*t, texto);
-    };
+    processamento_->RespostaTorfresma = [t](const QString& texto) { t->RespondeEsteira(texto); };
     ligaEtiquetas(thread);
 }
 

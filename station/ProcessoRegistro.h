@@ -40,7 +40,4 @@ private:
     bool reportada_ = false;  // the box of this turn was already reported by the processing
 };
 
-// A record of the window's selected line (the current row of Q_Empresa).
-TRegistro linhaSelecionadaDaJanela(const TF_ProducaoAutomatizada& janela);
-
 }  // namespace orvex

@@ -436,6 +436,24 @@ Value TF_ProducaoAutomatizada::linhaAtual(const QString& coluna) const {
     return Q_Empresa.fieldAt(linha, coluna);
 }
 
+TLinhaDaExecucao TF_ProducaoAutomatizada::linhaDaExecucao() {
+    TLinhaDaExecucao execucao;
+    for (const QString& coluna : Q_Empresa.fieldNames())
+        execucao.linha.define(coluna, linhaAtual(coluna));
+    execucao.idLinha = static_cast<int>(linhaSelecionada());
+    execucao.nomeEstacao = edtestacao->text();
+    execucao.habilitadoUE = Q_Parametros.active() && !Q_Parametros.eof() &&
+                            Q_Parametros.hasField(QStringLiteral("Habilitado_UE")) &&
+                            Q_Parametros.field(QStringLiteral("Habilitado_UE")).toInt() == 1;
+    if (Q_ValidaTodasLinhasAplipack.active() && !Q_ValidaTodasLinhasAplipack.isEmpty())
+        for (const QString& coluna : Q_ValidaTodasLinhasAplipack.fieldNames())
+            execucao.primeiraLinhaAplipack.define(coluna,
+                                                  Q_ValidaTodasLinhasAplipack.fieldAt(0, coluna));
+    execucao.donoDispositivos = this;
+    execucao.conexoesMantidas = &conexoesMantidas_;
+    return execucao;
+}
+
 double TF_ProducaoAutomatizada::linhaSelecionada() const {
     return linhaAtual(QStringLiteral("ID_LINHA_PRODUCAO")).toDouble();
 }
@@ -507,7 +525,13 @@ bool TF_ProducaoAutomatizada::CriaThreadLeitura() {
         threadAtual_ = criada;
         globals().ThreadLeitura = criada;
         return true;
-    } catch (const AbortoSilencioso&) {
+    } catch (const AbortoSilencioso& aborto) {
+        // A line that cannot run at all (its PLC cannot be reached) stops the station for good.
+        if (aborto.paraEstacao()) {
+            vErroThread = true;
+            vReiniciaThread = false;
+            ControlaAutomacao(0);
+        }
         return false;
     } catch (const std::exception& e) {
         handleApplicationException(this, e);
@@ -539,7 +563,7 @@ void TF_ProducaoAutomatizada::ControlaAutomacao(int iniciar) {
     TimerThread->stop();
     reinicio_->stop();
     if (TThreadLeitura* thread = threadAtual_) {
-        if (thread->vEsteira == u"Asuan") thread->canal().EscreveItemOPC(98, QStringLiteral("0"));
+        thread->canal().sinaliza(SinalEstacao::Parado);
         if (!thread->Terminated()) {
             thread->DesconectarThread();
             thread->SolicitaTermino();
@@ -565,7 +589,7 @@ void TF_ProducaoAutomatizada::TimerThreadTimer() {
 // "Parar" stops it.
 void TF_ProducaoAutomatizada::ReiniciaExecucao() {
     TThreadLeitura* antigo = threadAtual_;
-    if (antigo->vEsteira == u"Asuan") antigo->canal().EscreveItemOPC(98, QStringLiteral("0"));
+    antigo->canal().sinaliza(SinalEstacao::Parado);
     antigo->canal().EntregaConexoes(conexoesMantidas_);
     antigo->DesconectarThread();
     antigo->SolicitaTermino();
@@ -786,29 +810,24 @@ bool TF_ProducaoAutomatizada::PortIsOpen(int port, const QString& address) {
 // ---- device data ----
 
 void TF_ProducaoAutomatizada::DataPacketLeitorPacket(const QString& pacote) {
-    const QString leitura = trimControl(pacote);
-    if (!leitura.isEmpty()) troca_.enfileira(TTrocaDados::FilaLeitor, {leitura, nullptr});
+    troca_.recebeLeitura(pacote);
 }
 
 void TF_ProducaoAutomatizada::DataPacketBalancaPacket(const QString& pacote) {
-    troca_.gravaBalancaSerial(trimControl(pacote));
+    troca_.recebeBalancaSerial(pacote);
 }
 
 void TF_ProducaoAutomatizada::ssClientBalancaRead(const QByteArray& dados) {
-    troca_.acrescentaBalancaRede(fromWindows1252(dados));
+    troca_.recebeBalancaRede(dados);
 }
 
 void TF_ProducaoAutomatizada::ssClientAutomatizacaoRead(const QByteArray& mensagem) {
-    const QString texto = trimControl(fromWindows1252(mensagem));
-    if (!texto.isEmpty()) troca_.enfileira(TTrocaDados::FilaAplipack, {texto, nullptr});
+    troca_.recebeAplipack(mensagem);
 }
 
 void TF_ProducaoAutomatizada::ssServerAutomatizacaoClientRead(
     const QByteArray& mensagem, std::shared_ptr<TConexaoEsteira> origem) {
-    if (mensagem.isEmpty()) return;
-    if (!troca_.enfileira(TTrocaDados::FilaTorfresma, {fromWindows1252(mensagem), origem}) &&
-        origem)
-        origem->envia(mensagens_caixa::PrefixoRespostaTorfresmaErro + mensagens::RecusaFilaCheia);
+    troca_.recebeTorfresma(mensagem, std::move(origem));
 }
 
 }  // namespace orvex

@@ -36,13 +36,6 @@ namespace orvex {
 
 class TModeloProducao;
 
-// Raised by a set-up step that has already told the operator what is wrong: the start is
-// abandoned without a further message.
-class AbortoSilencioso : public std::exception {
-public:
-    const char* what() const noexcept override { return "operação cancelada"; }
-};
-
 class TF_ProducaoAutomatizada : public QDialog {
     Q_OBJECT
 public:
@@ -69,9 +62,10 @@ public:
     void Q_EmpresaAfterScroll();
     static bool PortIsOpen(int port, const QString& address);
 
-    // Handlers of the devices' data (connected by the reading thread's channel): a reader's
-    // packet, a conveyor's message (already cut from its stream) and the scale's texts. A box
-    // that finds its queue full is refused; a "Torfresma" conveyor is told so at once.
+    // Handlers of the devices' data: a reader's packet, a conveyor's message (already cut from
+    // its stream) and the scale's texts, handed to the hand-off (the channels connect their
+    // devices to it directly). A box that finds its queue full is refused; a "Torfresma"
+    // conveyor is told so at once.
     void DataPacketLeitorPacket(const QString& pacote);
     void DataPacketBalancaPacket(const QString& pacote);
     void ssClientBalancaRead(const QByteArray& dados);
@@ -87,6 +81,8 @@ public:
     // The conveyor connections a run hands to the run that replaces it at the periodic restart.
     TConexoesMantidas& conexoesMantidas() { return conexoesMantidas_; }
     Value linhaAtual(const QString& coluna) const;
+    // The selected line and what a run set up now takes of the window's settings.
+    TLinhaDaExecucao linhaDaExecucao();
     double linhaSelecionada() const;
     QString textoStatus() const;
 

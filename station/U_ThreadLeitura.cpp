@@ -17,13 +17,6 @@ namespace orvex {
 
 namespace {
 
-const QString kAsuan = QStringLiteral("Asuan");
-const QString kAplipack = QStringLiteral("Aplipack");
-
-// OPC slots of the "Asuan" handshake: 98 tells the PLC the station is ready, 99 confirms a read.
-constexpr int kSlotPronto = 98;
-constexpr int kSlotConfirmacao = 99;
-
 // Probes of an unavailable database: the first at once, then after 1 s, doubling up to 30 s.
 constexpr std::chrono::milliseconds kPrimeiraEspera{1000};
 constexpr std::chrono::milliseconds kMaiorEspera{30000};
@@ -43,42 +36,25 @@ QString descricaoDoRegistro(const TRegistroFalha& r) {
 
 }  // namespace
 
-void TCanalLeitura::VerificarPerifericos(TThreadLeitura&) {}
-void TCanalLeitura::ConectaOPC(TThreadLeitura&) {}
-void TCanalLeitura::FechaDispositivos(TThreadLeitura&) {}
-void TCanalLeitura::DesconectaOPC(TThreadLeitura&) {}
-void TCanalLeitura::EscreveItemOPC(int, const QString&) {}
-void TCanalLeitura::EntregaConexoes(TConexoesMantidas&) {}
+// The thread's side of what a channel may use of the run.
+class TThreadLeitura::Contexto : public TContextoCanal {
+public:
+    explicit Contexto(TThreadLeitura& thread) : t_(thread) {}
 
-namespace {
+    const TLinhaDaExecucao& linha() const override { return t_.linha_; }
+    TEstadoLeitura& estado() override { return t_; }
+    TConsultasLeitura& consultas() override { return t_.consultas; }
+    TTrocaDados& troca() override { return t_.janela_.troca(); }
+    TRegistrosPendentes& pendentes() override { return t_.janela_.pendentes(); }
+    TMonitorEsteira& monitor() override { return t_.monitor_; }
+    const std::atomic<bool>& pedidoTermino() const override { return t_.terminado_; }
+    void Sincronizar() override { t_.Sincronizar(); }
+    void Aguardando() override { t_.Aguardando(); }
+    void GravaRegistro(const TRegistroFalha& registro) override { t_.GravaRegistro(registro); }
 
-void fechaELibera(std::initializer_list<QObject*> dispositivos) {
-    for (QObject* d : dispositivos) {
-        if (!d) continue;
-        FechaDispositivo(d);
-        d->deleteLater();
-    }
-}
-
-}  // namespace
-
-void TConexoesMantidas::fecha() {
-    fechaELibera({servidor, cliente});
-    servidor = nullptr;
-    cliente = nullptr;
-    fechaLeitor();
-}
-
-void TConexoesMantidas::fechaLeitor() {
-    fechaELibera({leitor, pacoteLeitor});
-    leitor = nullptr;
-    pacoteLeitor = nullptr;
-}
-
-QString TCanalSemDispositivo::LeituraEsteira(TThreadLeitura& thread) {
-    thread.aguardaTroca([](TTrocaDados::Estado&) { return false; });
-    return {};
-}
+private:
+    TThreadLeitura& t_;
+};
 
 void TProcessoCaixa::RegistraProducao(TThreadLeitura&) {}
 void TProcessoCaixa::RespondeFalha(TThreadLeitura&, const QString&) {}
@@ -94,16 +70,15 @@ TThreadLeitura::TThreadLeitura(TF_ProducaoAutomatizada& janela, QLineEdit* AEdit
                                std::unique_ptr<TProcessoCaixa> processo)
     : janela_(janela),
       FEdit(AEdit),
+      linha_(janela.linhaDaExecucao()),
+      contexto_(std::make_unique<Contexto>(*this)),
       canal_(canal ? std::move(canal) : std::make_unique<TCanalSemDispositivo>()),
       processo_(processo ? std::move(processo) : std::make_unique<TProcessoCaixa>()) {
     setObjectName(QStringLiteral("ThreadLeitura"));
-    vEsteira = janela_.linhaAtual(QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")).toString();
-    vImprimiEtiquetaErro = janela_.linhaAtual(QStringLiteral("imprime_etiqueta_erro")).toInt();
+    vEsteira = linha_.linha[QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")].toString();
+    vImprimiEtiquetaErro = linha_.linha[QStringLiteral("imprime_etiqueta_erro")].toInt();
     CriaConsultas();
-    if (vEsteira == kAsuan)
-        canal_->ConectaOPC(*this);
-    else
-        canal_->VerificarPerifericos(*this);
+    canal_->abre(*contexto_);
     execucao_ = janela_.troca().registraExecucao();
 }
 
@@ -145,30 +120,32 @@ void TThreadLeitura::LimpaReferencias() {
 }
 
 void TThreadLeitura::DesconectarThread() {
-    if (vEsteira == kAsuan) {
-        canal_->DesconectaOPC(*this);
-        return;
-    }
     pesagemAtiva = false;
     FechaDispositivos();
 }
 
 void TThreadLeitura::FechaDispositivos() {
-    canal_->FechaDispositivos(*this);
+    canal_->fecha();
 }
 
 bool TThreadLeitura::aguardaTroca(const std::function<bool(TTrocaDados::Estado&)>& pronto,
                                   TTrocaDados::Relogio::time_point limite) {
-    return janela_.troca().aguarda(pronto, terminado_, limite);
+    return contexto_->aguardaTroca(pronto, limite);
+}
+
+void TThreadLeitura::RespondeEsteira(const QString& resposta) {
+    canal_->RespondeEsteira(*contexto_, resposta);
 }
 
 void TThreadLeitura::enfileira(std::function<void()> chamada) {
     QMetaObject::invokeMethod(&janela_, std::move(chamada), Qt::QueuedConnection);
 }
 
-void TThreadLeitura::escreveOPCEnfileirado(int slot, const QString& valor) {
+// The channel's peer hears of the run's state from the user-interface thread, where the channel's
+// links live.
+void TThreadLeitura::sinalizaEnfileirado(SinalEstacao sinal) {
     TCanalLeitura* canal = canal_.get();
-    enfileira([canal, slot, valor] { canal->EscreveItemOPC(slot, valor); });
+    enfileira([canal, sinal] { canal->sinaliza(sinal); });
 }
 
 void TThreadLeitura::MostraStatus(const QString& texto) {
@@ -179,33 +156,37 @@ void TThreadLeitura::MostraStatus(const QString& texto) {
             edit, [edit, texto] { edit->setText(texto); }, Qt::QueuedConnection);
 }
 
-void TThreadLeitura::Aguardando() {
-    if (vEsteira == kAplipack) {
-        MostraStatus(QStringLiteral("ERP Disponível - Aguardando Retorno Server Aplipack..."));
-    } else if (vEsteira == kAsuan) {
-        escreveOPCEnfileirado(kSlotPronto, QStringLiteral("1"));
-        MostraStatus(QStringLiteral("ERP Disponível - Aguardando Retorno..."));
-    } else {
-        MostraStatus(QStringLiteral("ERP Disponível - Aguardando..."));
+// The status texts differ by the kind of conveyor the line has.
+void TThreadLeitura::MostraStatusDaEsteira(const QString& aplipack, const QString& asuan,
+                                           const QString& outras) {
+    switch (esteira()) {
+        case TipoEsteira::Aplipack:
+            MostraStatus(aplipack);
+            break;
+        case TipoEsteira::Asuan:
+            MostraStatus(asuan);
+            break;
+        default:
+            MostraStatus(outras);
     }
+}
+
+void TThreadLeitura::Aguardando() {
+    sinalizaEnfileirado(SinalEstacao::Pronto);
+    MostraStatusDaEsteira(QStringLiteral("ERP Disponível - Aguardando Retorno Server Aplipack..."),
+                          QStringLiteral("ERP Disponível - Aguardando Retorno..."),
+                          QStringLiteral("ERP Disponível - Aguardando..."));
 }
 
 void TThreadLeitura::Sincronizar() {
-    if (vEsteira == kAplipack) {
-        MostraStatus(QStringLiteral("Executando Processo..."));
-    } else if (vEsteira == kAsuan) {
-        escreveOPCEnfileirado(kSlotPronto, QStringLiteral("0"));
-        MostraStatus(QStringLiteral("Processando Retorno..."));
-        escreveOPCEnfileirado(kSlotConfirmacao, QStringLiteral("0"));
-    } else {
-        MostraStatus(QStringLiteral("Lendo Peso..."));
-    }
+    sinalizaEnfileirado(SinalEstacao::Processando);
+    MostraStatusDaEsteira(QStringLiteral("Executando Processo..."),
+                          QStringLiteral("Processando Retorno..."),
+                          QStringLiteral("Lendo Peso..."));
 }
 
 void TThreadLeitura::Impressao() {
-    if (vEsteira != kAsuan) return;
-    TCanalLeitura* canal = canal_.get();
-    enfileira([canal] { canal->Impressao(); });
+    sinalizaEnfileirado(SinalEstacao::EtiquetaImpressa);
 }
 
 void TThreadLeitura::ExecutaBotaoAtualizar() {
@@ -299,10 +280,10 @@ void TThreadLeitura::ExecutaTurnoComBanco() {
 
 void TThreadLeitura::ExecutaTurno() {
     LimpaVariaveis();
-    FRetorno = canal_->LeituraEsteira(*this);
+    FRetorno = canal_->LeituraEsteira(*contexto_);
     if (!FRetorno.isEmpty()) {
         Sincronizar();
-        if (vEsteira == kAsuan) FStringAnterior = FRetorno;
+        if (esteira() == TipoEsteira::Asuan) FStringAnterior = FRetorno;
         processo_->RegistraProducao(*this);
     }
     if (!vERRO.isEmpty()) processo_->ReportaErroCaixa(*this);

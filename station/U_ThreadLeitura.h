@@ -3,18 +3,14 @@
 // the line's channel, has each registered, reports to the window through queued calls (never
 // waiting for the user-interface thread), and ends cooperatively when asked.
 
+#include "channels/CanalLeitura.h"
+#include "channels/MonitorEsteira.h"
 #include "channels/TrocaDados.h"
 #include "database/Value.h"
-#include "peripherals/PacketSplitter.h"
+#include "registration/ConsultasLeitura.h"
 #include "registration/RegistroFalha.h"
-#include "station/ConsultasEstacao.h"
-#include "station/MonitorEsteira.h"
 
-#include <QPointer>
-#include <QSerialPort>
 #include <QString>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 
 #include <atomic>
@@ -36,60 +32,6 @@ inline const QString BancoIndisponivel =
 inline const QString Reiniciando = QStringLiteral("Falha na execução - reiniciando...");
 }  // namespace status_execucao
 
-// The conveyor connections that a run hands to the run replacing it at the periodic restart, so
-// that the conveyor never sees the station disconnect and the box in hand is answered on its own
-// connection: the "Torfresma" server with the connections it accepted, and the "Aplipack" client,
-// each with the address it was opened for. The bar-code reader's open port and its packet
-// splitter pass the same way, so that a scan on its way is neither flushed nor sent to a closed
-// port. The window keeps them only while the new run is set up. User-interface thread.
-struct TConexoesMantidas {
-    QPointer<QTcpServer> servidor;
-    quint16 portaServidor = 0;
-    QPointer<QTcpSocket> cliente;
-    QString hostCliente;
-    quint16 portaCliente = 0;
-    QPointer<QSerialPort> leitor;
-    QPointer<PacketSplitter> pacoteLeitor;
-
-    // Closes and frees what no run took.
-    void fecha();
-    // Closes and frees the reader's port and splitter (a device opens only once).
-    void fechaLeitor();
-};
-
-// A line's source of boxes. Set-up and closing run on the user-interface thread (the devices
-// live there); LeituraEsteira runs on the reading thread.
-class TCanalLeitura {
-public:
-    virtual ~TCanalLeitura() = default;
-    // Opens the devices of a serial, "Aplipack" or "Torfresma" line; runs inside the thread's
-    // construction and may raise to abort it (the station then stays stopped).
-    virtual void VerificarPerifericos(TThreadLeitura& thread);
-    // Sets up the PLC link of an "Asuan" line; runs inside the thread's construction.
-    virtual void ConectaOPC(TThreadLeitura& thread);
-    // Waits for the next box and returns its data string, or an empty text; may set vERRO. Must
-    // return at once, empty, when the thread is asked to end (use TThreadLeitura::aguardaTroca).
-    virtual QString LeituraEsteira(TThreadLeitura& thread) = 0;
-    // Closes every device; repeated calls and devices that are already closed are harmless.
-    virtual void FechaDispositivos(TThreadLeitura& thread);
-    // Removes the PLC items and group and disconnects; harmless when not connected.
-    virtual void DesconectaOPC(TThreadLeitura& thread);
-    // Writes a value to a PLC slot (the handshake of "Asuan" lines); user-interface thread.
-    virtual void EscreveItemOPC(int slot, const QString& valor);
-    // Tells the PLC that a label was printed (the station computers' slots); user-interface
-    // thread.
-    virtual void Impressao() {}
-    // Gives up the conveyor connections to `destino` for the run that replaces this one; they are
-    // then neither closed nor freed with this channel. User-interface thread.
-    virtual void EntregaConexoes(TConexoesMantidas& destino);
-};
-
-// The default channel while none is installed: no device, no box; it only waits for the stop.
-class TCanalSemDispositivo : public TCanalLeitura {
-public:
-    QString LeituraEsteira(TThreadLeitura& thread) override;
-};
-
 // What happens to a box once the channel delivered it. Runs on the reading thread.
 class TProcessoCaixa {
 public:
@@ -104,7 +46,10 @@ public:
     virtual void RespondeFalha(TThreadLeitura& thread, const QString& mensagem);
 };
 
-class TThreadLeitura : public QThread {
+// The per-box fields the reading step fills (vERRO, vLinhaProducao, vEsteira, ...) are the
+// thread's own through TEstadoLeitura; the channel reaches them, and the rest of the run it may
+// use, through a TContextoCanal the thread keeps, never through the thread itself.
+class TThreadLeitura : public QThread, public TEstadoLeitura {
     Q_OBJECT
 public:
     // Runs on the user-interface thread: takes the line from the window, copies its queries and
@@ -140,6 +85,8 @@ public:
     bool aguardaTroca(
         const std::function<bool(TTrocaDados::Estado&)>& pronto,
         TTrocaDados::Relogio::time_point limite = TTrocaDados::Relogio::time_point::max());
+    // Answers the conveyor of the box in hand through the channel.
+    void RespondeEsteira(const QString& resposta);
 
     // Writes one row of the production log with the box's current state and `mensagem`.
     void GravaProducaoAutomatica(const QString& mensagem);
@@ -153,6 +100,10 @@ public:
 
     TF_ProducaoAutomatizada& janela() const { return janela_; }
     TCanalLeitura& canal() { return *canal_; }
+    // What the channel sees of this run.
+    TContextoCanal& contexto() { return *contexto_; }
+    // The line this run serves, as the window had it at the run's set-up.
+    const TLinhaDaExecucao& linhaDaExecucao() const { return linha_; }
     TMonitorEsteira& monitor() { return monitor_; }
     // The monitor file of the ended run, empty before the end or when it could not be written.
     QString arquivoMonitor() const;
@@ -162,10 +113,8 @@ public:
 
     // State of the current box (cleared at the top of every turn).
     QString FRetorno;
-    QString FStringAnterior;
     QString FCodigoProduto, FSequencialProduto, FNumeroCaixa, FTemperatura, FTipoLinha, FPecas,
         FPeso, FPesoUN;
-    QString vERRO;
     QString numero_op;
     bool layout_padrao = true;
     Value data_producao = Value::null();
@@ -175,14 +124,9 @@ public:
     double vPesoPadraoReal = 0;
     double vIdProcesso = 0;
 
-    // Line and run settings.
-    QString vEsteira;
-    int vImprimiEtiquetaErro = 0;
-    int vLinhaProducao = 0;
-    int vLimite = 0;
+    // Run settings.
     Value utiliza_rendimento = Value::null();
     double idioma = 0;
-    std::atomic<bool> pesagemAtiva{false};
 
 protected:
     void run() override;
@@ -199,10 +143,16 @@ private:
     void TrataErroExecucao(const QString& descricao);
     void FinalizaExecucao();
     void enfileira(std::function<void()> chamada);
-    void escreveOPCEnfileirado(int slot, const QString& valor);
+    void MostraStatusDaEsteira(const QString& aplipack, const QString& asuan,
+                               const QString& outras);
+    void sinalizaEnfileirado(SinalEstacao sinal);
+
+    class Contexto;
 
     TF_ProducaoAutomatizada& janela_;
     QLineEdit* FEdit;  // the window's status field; the window outlives its threads
+    TLinhaDaExecucao linha_;
+    std::unique_ptr<TContextoCanal> contexto_;
     std::unique_ptr<TCanalLeitura> canal_;
     std::unique_ptr<TProcessoCaixa> processo_;
     TMonitorEsteira monitor_;

@@ -94,9 +94,8 @@ private:
             std::lock_guard l(r_->mutex);
             r_->caixas.push_back({t.FRetorno, t.vERRO});
         }
-        if (auto* canal = dynamic_cast<TCanalPerifericos*>(&t.canal()))
-            canal->EnviaRespostaEsteira(t, t.vERRO.isEmpty() ? mensagens_caixa::RespostaTorfresmaOk
-                                                             : QStringLiteral("400: ") + t.vERRO);
+        t.RespondeEsteira(t.vERRO.isEmpty() ? mensagens_caixa::RespostaTorfresmaOk
+                                            : QStringLiteral("400: ") + t.vERRO);
     }
     std::shared_ptr<Recebidas> r_;
 };

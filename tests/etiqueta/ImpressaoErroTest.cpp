@@ -2,7 +2,7 @@
 // the box's line.
 
 #include "database/Query.h"
-#include "station/ConsultasEstacao.h"
+#include "registration/ConsultasLeitura.h"
 #include "station/ImpressaoErro.h"
 #include "tests/registration/PlantaRegistroTeste.h"
 

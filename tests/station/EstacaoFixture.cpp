@@ -53,14 +53,14 @@ bool EstadoFalso::aguardaRegistrando(int limiteMs) {
                           [this] { return registrando; });
 }
 
-void TCanalFalso::VerificarPerifericos(TThreadLeitura&) {
+void TCanalFalso::abre(TContextoCanal&) {
     ++estado_->preparacoes;
     if (abortaPreparacao_) throw AbortoSilencioso();
 }
 
-QString TCanalFalso::LeituraEsteira(TThreadLeitura& thread) {
+QString TCanalFalso::LeituraEsteira(TContextoCanal& contexto) {
     QString texto;
-    thread.aguardaTroca([&texto](TTrocaDados::Estado& e) {
+    contexto.aguardaTroca([&texto](TTrocaDados::Estado& e) {
         auto& fila = e.filas[TTrocaDados::FilaTorfresma];
         while (!fila.empty()) {
             const QString recebido = fila.front().texto;
@@ -72,16 +72,16 @@ QString TCanalFalso::LeituraEsteira(TThreadLeitura& thread) {
         }
         return false;
     });
-    if (!texto.isEmpty()) thread.vLinhaProducao = 1;
+    if (!texto.isEmpty()) contexto.estado().vLinhaProducao = 1;
     if (texto.startsWith(QStringLiteral("ERRO:"))) {
-        thread.vERRO = texto.mid(5);
+        contexto.estado().vERRO = texto.mid(5);
         return {};
     }
     if (!texto.isEmpty()) ++estado_->caixasRecebidas;
     return texto;
 }
 
-void TCanalFalso::FechaDispositivos(TThreadLeitura&) {
+void TCanalFalso::fecha() {
     ++estado_->fechamentos;
 }
 

@@ -50,9 +50,9 @@ class TCanalFalso : public TCanalLeitura {
 public:
     explicit TCanalFalso(std::shared_ptr<EstadoFalso> estado, bool abortaPreparacao = false)
         : estado_(std::move(estado)), abortaPreparacao_(abortaPreparacao) {}
-    void VerificarPerifericos(TThreadLeitura& thread) override;
-    QString LeituraEsteira(TThreadLeitura& thread) override;
-    void FechaDispositivos(TThreadLeitura& thread) override;
+    void abre(TContextoCanal& contexto) override;
+    QString LeituraEsteira(TContextoCanal& contexto) override;
+    void fecha() override;
 
 private:
     std::shared_ptr<EstadoFalso> estado_;

@@ -1,4 +1,4 @@
-#include "station/MonitorEsteira.h"
+#include "channels/MonitorEsteira.h"
 
 #include "common/Clock.h"
 
