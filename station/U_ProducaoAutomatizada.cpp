@@ -39,11 +39,6 @@ namespace {
 const QString kIniciar = QStringLiteral("Iniciar");
 const QString kParar = QStringLiteral("Parar");
 const QString kParado = QStringLiteral("Parado");
-constexpr int kIntervaloReinicio = 1500000;  // 25 minutes
-// Pause before a new run after a run ended by an unexpected failure: 1 s, doubling while runs keep
-// failing within 30 s of their start, up to 30 s.
-constexpr std::chrono::milliseconds kPrimeiraEsperaReinicio{1000};
-constexpr std::chrono::milliseconds kMaiorEsperaReinicio{30000};
 constexpr int kColunaDescricao = 3;
 
 // Colours are kept as the numbers the plant's settings use: 0x00BBGGRR.
@@ -111,13 +106,8 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* owner) : QDialog(owner
     montaControlesOcultos();
     layout->addWidget(mmMonitorar->parentWidget());
 
-    TimerThread = new QTimer(this);
-    TimerThread->setObjectName(QStringLiteral("TimerThread"));
-    TimerThread->setInterval(kIntervaloReinicio);
-    reinicio_ = new QTimer(this);
-    reinicio_->setObjectName(QStringLiteral("TimerReinicio"));
-    reinicio_->setSingleShot(true);
-    esperaReinicio_ = kPrimeiraEsperaReinicio;
+    supervisor_ = new RunSupervisor([this] { return linhaDaExecucao(); }, edtprogresso, this);
+    TimerThread = supervisor_->timerReinicioPeriodico();
     conectaEventos();
 
     for (Query* consulta : {&Q_Empresa, &Q_ValidaTodasLinhasAplipack, &Q_Parametros,
@@ -129,21 +119,12 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* owner) : QDialog(owner
     Q_ParametrosProducao.setSql(sql::Q_ParametrosProducao);
     Q_Processo.setSql(sql::Q_Processo);
     MainTable.setSql(sql::MainTable);
-    TConsultasLeitura::preparaModelos(modelos_);
 }
 
 TF_ProducaoAutomatizada::~TF_ProducaoAutomatizada() {
-    // Normally every thread has ended before the window goes (closing waits for them); a window
-    // deleted outright still stops and joins its threads before its fields disappear.
-    TimerThread->stop();
-    for (auto& thread : threads_) thread->SolicitaTermino();
-    for (auto& thread : threads_) {
-        thread->wait();
-        thread->FechaDispositivos();
-    }
-    esqueceThreadAtual();
-    threads_.clear();
-    conexoesMantidas_.fecha();
+    // A window deleted outright still stops and joins its runs before its queries and fields
+    // disappear: the runs read them.
+    delete supervisor_;
     if (globals().F_ProducaoAutomatizada == this) globals().F_ProducaoAutomatizada = nullptr;
 }
 
@@ -331,8 +312,16 @@ void TF_ProducaoAutomatizada::conectaEventos() {
     connect(btnatualizar, &QToolButton::clicked, this,
             [this] { chamaComTratamento([this] { btnatualizarClick(); }); });
     connect(btnTabelaErros, &QToolButton::clicked, this, [this] { btnTabelaErrosClick(); });
-    connect(TimerThread, &QTimer::timeout, this, [this] { TimerThreadTimer(); });
-    connect(reinicio_, &QTimer::timeout, this, [this] { ReiniciaAposFalha(); });
+    connect(cbReiniciaThread, &QCheckBox::toggled, supervisor_,
+            &RunSupervisor::setReiniciaAutomaticamente);
+    connect(supervisor_, &RunSupervisor::stateChanged, this, [this] { mostraEstado(); });
+    connect(supervisor_, &RunSupervisor::statusChanged, edtprogresso, &QLineEdit::setText);
+    connect(supervisor_, &RunSupervisor::atualizaGrade, this,
+            [this] { chamaComTratamento([this] { btnatualizarClick(); }); });
+    connect(supervisor_, &RunSupervisor::execucoesEncerradas, this, [this] {
+        emit execucoesEncerradas();
+        if (fechando_) close();
+    });
     connect(edtprogresso, &QLineEdit::textChanged, this,
             [this](const QString& texto) { mudouStatus(texto); });
     connect(DBLookupComboBox1, &QComboBox::currentIndexChanged, this,
@@ -450,7 +439,7 @@ TLinhaDaExecucao TF_ProducaoAutomatizada::linhaDaExecucao() {
             execucao.primeiraLinhaAplipack.define(coluna,
                                                   Q_ValidaTodasLinhasAplipack.fieldAt(0, coluna));
     execucao.donoDispositivos = this;
-    execucao.conexoesMantidas = &conexoesMantidas_;
+    execucao.conexoesMantidas = &conexoesMantidas();
     return execucao;
 }
 
@@ -467,10 +456,6 @@ void TF_ProducaoAutomatizada::Q_EmpresaAfterScroll() {
     Q_Processo.close();
     Q_Processo.param(QStringLiteral("ID_LINHA_PRODUCAO")) = linhaSelecionada();
     Q_Processo.open();
-}
-
-bool TF_ProducaoAutomatizada::emExecucao() const {
-    return btnInicio->text() == kParar;
 }
 
 void TF_ProducaoAutomatizada::pintaPainelInicio(const QColor& cor) {
@@ -502,119 +487,23 @@ void TF_ProducaoAutomatizada::mudouStatus(const QString& texto) {
 // ---- start and stop ----
 
 void TF_ProducaoAutomatizada::btnInicioClick() {
-    if (emExecucao()) {
-        vReiniciaThread = false;
-        ControlaAutomacao(0);
-        return;
-    }
-    if (CriaThreadLeitura()) ControlaAutomacao(1);
-}
-
-bool TF_ProducaoAutomatizada::CriaThreadLeitura() {
-    try {
-        Value rendimento = ValorConfiguracao(QStringLiteral("utiliza_rendimento"));
-        auto thread = std::make_unique<TThreadLeitura>(
-            *this, edtprogresso, fabricaCanal_ ? fabricaCanal_() : nullptr,
-            fabricaProcesso_ ? fabricaProcesso_() : nullptr);
-        thread->utiliza_rendimento = rendimento.isVoid() ? Value(0) : rendimento;
-        TThreadLeitura* criada = thread.get();
-        connect(
-            criada, &QThread::finished, this, [this, criada] { ExecutarDepoisThread(criada); },
-            Qt::QueuedConnection);
-        threads_.push_back(std::move(thread));
-        threadAtual_ = criada;
-        globals().ThreadLeitura = criada;
-        return true;
-    } catch (const AbortoSilencioso& aborto) {
-        // A line that cannot run at all (its PLC cannot be reached) stops the station for good.
-        if (aborto.paraEstacao()) {
-            vErroThread = true;
-            vReiniciaThread = false;
-            ControlaAutomacao(0);
-        }
-        return false;
-    } catch (const std::exception& e) {
-        handleApplicationException(this, e);
-        return false;
-    }
+    supervisor_->alterna();
 }
 
 void TF_ProducaoAutomatizada::ControlaAutomacao(int iniciar) {
-    if (iniciar == 1) {
-        vErroThread = false;
-        vReiniciaThread = cbReiniciaThread->isChecked();
-        edtprogresso->setText(QStringLiteral("Aguardando a pesagem..."));
-        btnInicio->setText(kParar);
-        pintaPainelInicio(kVermelhoParar);
-        TimerThread->start();
-        inicioExecucao_.start();
-        if (TThreadLeitura* thread = threadAtual_) {
-            thread->LimpaVariaveis();
-            thread->idioma = 0;
-            if (!thread->isRunning() && !thread->isFinished()) thread->start();
-        }
-        DBLookupComboBox1->setEnabled(false);
-        cxDateEdit1->setEnabled(false);
-        return;
-    }
-    edtprogresso->setText(kParado);
-    btnInicio->setText(kIniciar);
-    pintaPainelInicio(kVerde);
-    TimerThread->stop();
-    reinicio_->stop();
-    if (TThreadLeitura* thread = threadAtual_) {
-        thread->canal().sinaliza(SinalEstacao::Parado);
-        if (!thread->Terminated()) {
-            thread->DesconectarThread();
-            thread->SolicitaTermino();
-        }
-    }
-    DBLookupComboBox1->setEnabled(true);
-    cxDateEdit1->setEnabled(true);
+    supervisor_->ControlaAutomacao(iniciar);
 }
 
 void TF_ProducaoAutomatizada::TimerThreadTimer() {
-    // A run waiting for the database keeps going: a new one could not be set up either.
-    if (threadAtual_ && threadAtual_->AguardandoBanco()) return;
-    if (emExecucao() && threadAtual_) ReiniciaExecucao();
+    supervisor_->TimerThreadTimer();
 }
 
-// The periodic restart replaces the running run by a new one without stopping the station. The
-// conveyor connections pass to the new run and the queued boxes wait for it; the old run
-// finishes the box in hand, whose reply reaches its still open connection, and the new run takes
-// the next box only after that. The bar-code reader's open port passes too, when the new run's
-// settings name the same device: a scan on its way is neither flushed nor missed. The scale
-// closes and opens again as at a start; a weighing the restart cut short gives its scan back to
-// the queue, and the new run weighs it. When the new run cannot be set up, the station stops as
-// "Parar" stops it.
-void TF_ProducaoAutomatizada::ReiniciaExecucao() {
-    TThreadLeitura* antigo = threadAtual_;
-    antigo->canal().sinaliza(SinalEstacao::Parado);
-    antigo->canal().EntregaConexoes(conexoesMantidas_);
-    antigo->DesconectarThread();
-    antigo->SolicitaTermino();
-    esqueceThreadAtual();
-    const bool criada = CriaThreadLeitura();
-    conexoesMantidas_.fecha();
-    if (criada) {
-        ControlaAutomacao(1);
-        return;
-    }
-    // The old run, when it has not ended yet, ends as a stopped station's run: the queued boxes
-    // are refused then.
-    const bool antigoVivo = std::any_of(threads_.begin(), threads_.end(),
-                                        [antigo](const auto& t) { return t.get() == antigo; });
-    if (antigoVivo) {
-        threadAtual_ = antigo;
-        globals().ThreadLeitura = antigo;
-    }
-    vReiniciaThread = false;
-    ControlaAutomacao(0);
-    if (!antigoVivo) recusaCaixasPendentes();
-}
-
-void TF_ProducaoAutomatizada::setIntervaloReinicio(int ms) {
-    TimerThread->setInterval(ms);
+void TF_ProducaoAutomatizada::mostraEstado() {
+    const bool executando = emExecucao();
+    btnInicio->setText(executando ? kParar : kIniciar);
+    pintaPainelInicio(executando ? kVermelhoParar : kVerde);
+    DBLookupComboBox1->setEnabled(!executando);
+    cxDateEdit1->setEnabled(!executando);
 }
 
 void TF_ProducaoAutomatizada::FormKeyDown(int key) {
@@ -630,84 +519,6 @@ void TF_ProducaoAutomatizada::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-// ---- end of a run ----
-
-// Runs on this thread once a reading thread's run has returned. A thread that a restart has
-// already replaced only closes its devices and goes: the window's state belongs to the new one.
-void TF_ProducaoAutomatizada::ExecutarDepoisThread(TThreadLeitura* thread) {
-    thread->FechaDispositivos();
-    const bool atual = thread == threadAtual_;
-    bool reinicia = false;
-    if (atual) {
-        edtprogresso->setText(kParado);
-        if (thread->TerminouComErro()) {
-            vErroThread = true;
-            // A station the operator stopped stays stopped, whatever its last box did.
-            vReiniciaThread = emExecucao() && cbReiniciaThread->isChecked();
-        }
-        reinicia = vErroThread && vReiniciaThread && emExecucao() && !fechando_;
-        if (vErroThread && !reinicia) ControlaAutomacao(0);
-        esqueceThreadAtual();
-    }
-    // A run replaced by the periodic restart leaves the queued boxes to the new one, unless the
-    // station has been stopped meanwhile (a scan it gave back is refused then too).
-    if (atual || fechando_ || !emExecucao()) recusaCaixasPendentes();
-    liberaThread(thread);
-    if (fechando_) {
-        if (threads_.empty()) close();
-        return;
-    }
-    if (reinicia) agendaReinicio();
-}
-
-// The station keeps its running state ("Parar" stops it for good) while the new run waits.
-void TF_ProducaoAutomatizada::agendaReinicio() {
-    if (inicioExecucao_.isValid() && inicioExecucao_.elapsed() >= kMaiorEsperaReinicio.count())
-        esperaReinicio_ = kPrimeiraEsperaReinicio;
-    edtprogresso->setText(status_execucao::Reiniciando);
-    TimerThread->stop();
-    reinicio_->start(esperaReinicio_);
-    esperaReinicio_ = std::min(esperaReinicio_ * 2, kMaiorEsperaReinicio);
-}
-
-void TF_ProducaoAutomatizada::ReiniciaAposFalha() {
-    if (fechando_ || !emExecucao() || threadAtual_ || !vReiniciaThread) return;
-    if (CriaThreadLeitura())
-        ControlaAutomacao(1);
-    else
-        agendaReinicio();
-}
-
-bool TF_ProducaoAutomatizada::reinicioAgendado() const {
-    return reinicio_->isActive();
-}
-
-// Boxes still queued when the station stops are not kept for a later start, when a scan would
-// be weighed with whatever lies on the scale then: they are refused. A conveyor still connected
-// is told so; the next run records each one as a log row.
-void TF_ProducaoAutomatizada::recusaCaixasPendentes() {
-    for (const TMensagemRecusada& r : troca_.recusaPendentes(mensagens::RecusaEstacaoParada)) {
-        if (r.mensagem.origem)
-            r.mensagem.origem->envia(mensagens_caixa::PrefixoRespostaTorfresmaErro + r.motivo);
-        qWarning().noquote() << r.motivo + QStringLiteral(": ") + r.mensagem.texto;
-    }
-}
-
-void TF_ProducaoAutomatizada::liberaThread(TThreadLeitura* thread) {
-    const auto it = std::find_if(threads_.begin(), threads_.end(),
-                                 [thread](const auto& t) { return t.get() == thread; });
-    if (it == threads_.end()) return;
-    (*it)->wait();
-    threads_.erase(it);
-    if (threads_.empty()) emit execucoesEncerradas();
-}
-
-void TF_ProducaoAutomatizada::esqueceThreadAtual() {
-    TThreadLeitura* esperado = threadAtual_;
-    if (esperado) globals().ThreadLeitura.compare_exchange_strong(esperado, nullptr);
-    threadAtual_ = nullptr;
-}
-
 // ---- closing ----
 
 // The operator cannot close a running station. Any other close asks the threads to end and
@@ -715,12 +526,8 @@ void TF_ProducaoAutomatizada::esqueceThreadAtual() {
 // the window.
 bool TF_ProducaoAutomatizada::permiteFechar(bool pedidoDoOperador) {
     if (pedidoDoOperador && emExecucao()) return false;
-    TimerThread->stop();
-    if (threadAtual_ && !threadAtual_->Terminated()) threadAtual_->SolicitaTermino();
-    esqueceThreadAtual();
-    if (threads_.empty()) return true;
+    if (supervisor_->encerra()) return true;
     fechando_ = true;
-    for (auto& thread : threads_) thread->SolicitaTermino();
     return false;
 }
 
@@ -739,7 +546,7 @@ void TF_ProducaoAutomatizada::reject() {
 
 void TF_ProducaoAutomatizada::stopAndClose(int limiteMs) {
     if (emExecucao()) btnInicioClick();
-    if (!threads_.empty()) {
+    if (threadsVivas() > 0) {
         QEventLoop espera;
         connect(this, &TF_ProducaoAutomatizada::execucoesEncerradas, &espera, &QEventLoop::quit);
         QTimer::singleShot(limiteMs, &espera, &QEventLoop::quit);
@@ -810,24 +617,24 @@ bool TF_ProducaoAutomatizada::PortIsOpen(int port, const QString& address) {
 // ---- device data ----
 
 void TF_ProducaoAutomatizada::DataPacketLeitorPacket(const QString& pacote) {
-    troca_.recebeLeitura(pacote);
+    troca().recebeLeitura(pacote);
 }
 
 void TF_ProducaoAutomatizada::DataPacketBalancaPacket(const QString& pacote) {
-    troca_.recebeBalancaSerial(pacote);
+    troca().recebeBalancaSerial(pacote);
 }
 
 void TF_ProducaoAutomatizada::ssClientBalancaRead(const QByteArray& dados) {
-    troca_.recebeBalancaRede(dados);
+    troca().recebeBalancaRede(dados);
 }
 
 void TF_ProducaoAutomatizada::ssClientAutomatizacaoRead(const QByteArray& mensagem) {
-    troca_.recebeAplipack(mensagem);
+    troca().recebeAplipack(mensagem);
 }
 
 void TF_ProducaoAutomatizada::ssServerAutomatizacaoClientRead(
     const QByteArray& mensagem, std::shared_ptr<TConexaoEsteira> origem) {
-    troca_.recebeTorfresma(mensagem, std::move(origem));
+    troca().recebeTorfresma(mensagem, std::move(origem));
 }
 
 }  // namespace orvex

@@ -1,13 +1,14 @@
 #pragma once
 // The automated production station's window: the operator picks the line and the production
-// date, starts and stops the station, and watches the day's production log. The reading thread
-// does the per-box work; the window owns the settings queries the thread reads, the hand-off
-// fields the devices' handlers fill, and every thread it started until that thread's
-// end-of-run handler has run.
+// date, starts and stops the station, and watches the day's production log. It shows the state
+// and status texts of its run supervisor (station/RunSupervisor.h), which owns the reading
+// threads and their hand-off, and forwards the operator's commands to it; the window keeps the
+// settings queries and the grid.
 
 #include "channels/TrocaDados.h"
 #include "database/Query.h"
 #include "station/ConsultasEstacao.h"
+#include "station/RunSupervisor.h"
 #include "station/U_ThreadLeitura.h"
 
 #include <QDialog>
@@ -73,13 +74,12 @@ public:
     void ssServerAutomatizacaoClientRead(const QByteArray& mensagem,
                                          std::shared_ptr<TConexaoEsteira> origem = {});
 
-    // What the reading thread reads.
-    TTrocaDados& troca() { return troca_; }
-    // Rows of failed boxes that wait for the database; the window's runs write them.
-    TRegistrosPendentes& pendentes() { return pendentes_; }
-    const TConsultasLeitura& modelosConsultas() const { return modelos_; }
-    // The conveyor connections a run hands to the run that replaces it at the periodic restart.
-    TConexoesMantidas& conexoesMantidas() { return conexoesMantidas_; }
+    // The station's runs.
+    RunSupervisor& supervisor() const { return *supervisor_; }
+    TTrocaDados& troca() { return supervisor_->troca(); }
+    TRegistrosPendentes& pendentes() { return supervisor_->pendentes(); }
+    const TConsultasLeitura& modelosConsultas() const { return supervisor_->modelosConsultas(); }
+    TConexoesMantidas& conexoesMantidas() { return supervisor_->conexoesMantidas(); }
     Value linhaAtual(const QString& coluna) const;
     // The selected line and what a run set up now takes of the window's settings.
     TLinhaDaExecucao linhaDaExecucao();
@@ -87,24 +87,23 @@ public:
     QString textoStatus() const;
 
     // Seams: the channel and the per-box processing each new reading thread gets.
-    using FabricaCanal = std::function<std::unique_ptr<TCanalLeitura>()>;
-    using FabricaProcesso = std::function<std::unique_ptr<TProcessoCaixa>()>;
-    void setFabricaCanal(FabricaCanal fabrica) { fabricaCanal_ = std::move(fabrica); }
-    void setFabricaProcesso(FabricaProcesso fabrica) { fabricaProcesso_ = std::move(fabrica); }
+    void setFabricaCanal(RunSupervisor::FabricaCanal fabrica) {
+        supervisor_->setFabricaCanal(std::move(fabrica));
+    }
+    void setFabricaProcesso(RunSupervisor::FabricaProcesso fabrica) {
+        supervisor_->setFabricaProcesso(std::move(fabrica));
+    }
     // The restart interval of the running station (25 minutes).
-    void setIntervaloReinicio(int ms);
+    void setIntervaloReinicio(int ms) { supervisor_->setIntervaloReinicio(ms); }
     // A new run after a run ended by an unexpected failure is pending.
-    bool reinicioAgendado() const;
+    bool reinicioAgendado() const { return supervisor_->reinicioAgendado(); }
 
     // State for callers and tests.
-    bool emExecucao() const;
-    TThreadLeitura* threadAtual() const { return threadAtual_; }
-    int threadsVivas() const { return static_cast<int>(threads_.size()); }
+    bool emExecucao() const { return supervisor_->emExecucao(); }
+    TThreadLeitura* threadAtual() const { return supervisor_->threadAtual(); }
+    int threadsVivas() const { return supervisor_->threadsVivas(); }
     TModeloProducao& modeloGrade() { return *modelo_; }
 
-    // Flags of the last run.
-    bool vErroThread = false;
-    bool vReiniciaThread = false;
     int codControleConexao = 0;
 
     // Settings queries the reading thread reads while the station runs.
@@ -156,30 +155,15 @@ private:
 
     void pintaPainelInicio(const QColor& cor);
     void mudouStatus(const QString& texto);
-    bool CriaThreadLeitura();
-    void ReiniciaExecucao();
-    void ExecutarDepoisThread(TThreadLeitura* thread);
-    void agendaReinicio();
-    void ReiniciaAposFalha();
-    void recusaCaixasPendentes();
-    void liberaThread(TThreadLeitura* thread);
-    void esqueceThreadAtual();
+    // Shows the supervisor's state: the start button's caption and colour, the line and date
+    // locked while the station runs.
+    void mostraEstado();
     bool permiteFechar(bool pedidoDoOperador);
     void ppRListErrorBeforePrint();
     void chamaComTratamento(const std::function<void()>& operacao);
 
-    TTrocaDados troca_;
-    TRegistrosPendentes pendentes_;
-    TConsultasLeitura modelos_;
-    TConexoesMantidas conexoesMantidas_;
+    RunSupervisor* supervisor_ = nullptr;
     TModeloProducao* modelo_ = nullptr;
-    std::vector<std::unique_ptr<TThreadLeitura>> threads_;
-    TThreadLeitura* threadAtual_ = nullptr;
-    FabricaCanal fabricaCanal_;
-    FabricaProcesso fabricaProcesso_;
-    QTimer* reinicio_ = nullptr;
-    std::chrono::milliseconds esperaReinicio_;
-    QElapsedTimer inicioExecucao_;
     bool mostrada_ = false;
     bool fechando_ = false;
     QImage ppImage2;

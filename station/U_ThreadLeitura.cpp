@@ -8,7 +8,7 @@
 #include "peripherals/TextRoutines.h"
 #include "registration/MensagensEstacao.h"
 #include "registration/PassosCaixa.h"
-#include "station/U_ProducaoAutomatizada.h"
+#include "station/RunSupervisor.h"
 
 #include <QLineEdit>
 #include <QMetaObject>
@@ -44,8 +44,8 @@ public:
     const TLinhaDaExecucao& linha() const override { return t_.linha_; }
     TEstadoLeitura& estado() override { return t_; }
     TConsultasLeitura& consultas() override { return t_.consultas; }
-    TTrocaDados& troca() override { return t_.janela_.troca(); }
-    TRegistrosPendentes& pendentes() override { return t_.janela_.pendentes(); }
+    TTrocaDados& troca() override { return t_.supervisor_.troca(); }
+    TRegistrosPendentes& pendentes() override { return t_.supervisor_.pendentes(); }
     TMonitorEsteira& monitor() override { return t_.monitor_; }
     const std::atomic<bool>& pedidoTermino() const override { return t_.terminado_; }
     void Sincronizar() override { t_.Sincronizar(); }
@@ -65,12 +65,12 @@ void TProcessoCaixa::ReportaErroCaixa(TThreadLeitura& thread) {
     thread.ExecutaBotaoAtualizar();
 }
 
-TThreadLeitura::TThreadLeitura(TF_ProducaoAutomatizada& janela, QLineEdit* AEdit,
+TThreadLeitura::TThreadLeitura(RunSupervisor& supervisor, QLineEdit* AEdit,
                                std::unique_ptr<TCanalLeitura> canal,
                                std::unique_ptr<TProcessoCaixa> processo)
-    : janela_(janela),
+    : supervisor_(supervisor),
       FEdit(AEdit),
-      linha_(janela.linhaDaExecucao()),
+      linha_(supervisor.linhaDaExecucao()),
       contexto_(std::make_unique<Contexto>(*this)),
       canal_(canal ? std::move(canal) : std::make_unique<TCanalSemDispositivo>()),
       processo_(processo ? std::move(processo) : std::make_unique<TProcessoCaixa>()) {
@@ -79,26 +79,26 @@ TThreadLeitura::TThreadLeitura(TF_ProducaoAutomatizada& janela, QLineEdit* AEdit
     vImprimiEtiquetaErro = linha_.linha[QStringLiteral("imprime_etiqueta_erro")].toInt();
     CriaConsultas();
     canal_->abre(*contexto_);
-    execucao_ = janela_.troca().registraExecucao();
+    execucao_ = supervisor_.troca().registraExecucao();
 }
 
 TThreadLeitura::~TThreadLeitura() {
     // The owner deletes a thread only after its run ended; this guards against misuse.
     SolicitaTermino();
     wait();
-    janela_.troca().encerraExecucao(execucao_);
+    supervisor_.troca().encerraExecucao(execucao_);
 }
 
 void TThreadLeitura::SolicitaTermino() {
     terminado_.store(true);
     requestInterruption();
-    janela_.troca().acordaTodos();
+    supervisor_.troca().acordaTodos();
 }
 
 void TThreadLeitura::LimpaVariaveis() {
     // The scale's last packet belongs to the box that was weighed. Scans waiting in the reader's
     // queue are the next boxes: they stay.
-    janela_.troca().gravaBalancaSerial(QString());
+    supervisor_.troca().gravaBalancaSerial(QString());
     for (QString* campo : {&vERRO, &FCodigoProduto, &FNumeroCaixa, &FTemperatura, &FTipoLinha,
                            &FPecas, &FPeso, &FPesoUN, &FSequencialProduto, &FRetorno, &numero_op})
         campo->clear();
@@ -112,7 +112,7 @@ void TThreadLeitura::LimpaVariaveis() {
 }
 
 void TThreadLeitura::CriaConsultas() {
-    consultas.copiaDe(janela_.modelosConsultas());
+    consultas.copiaDe(supervisor_.modelosConsultas());
 }
 
 void TThreadLeitura::LimpaReferencias() {
@@ -138,7 +138,7 @@ void TThreadLeitura::RespondeEsteira(const QString& resposta) {
 }
 
 void TThreadLeitura::enfileira(std::function<void()> chamada) {
-    QMetaObject::invokeMethod(&janela_, std::move(chamada), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&supervisor_, std::move(chamada), Qt::QueuedConnection);
 }
 
 // The channel's peer hears of the run's state from the user-interface thread, where the channel's
@@ -190,8 +190,16 @@ void TThreadLeitura::Impressao() {
 }
 
 void TThreadLeitura::ExecutaBotaoAtualizar() {
-    TF_ProducaoAutomatizada* janela = &janela_;
-    enfileira([janela] { janela->btnatualizarClick(); });
+    RunSupervisor* supervisor = &supervisor_;
+    enfileira([supervisor] { supervisor->gradeDesatualizada(); });
+}
+
+void TThreadLeitura::avisaBancoIndisponivel(bool indisponivel) {
+    RunSupervisor* supervisor = &supervisor_;
+    const std::uint64_t execucao = execucao_;
+    enfileira([supervisor, execucao, indisponivel] {
+        supervisor->bancoIndisponivel(execucao, indisponivel);
+    });
 }
 
 void TThreadLeitura::GravaProducaoAutomatica(const QString& mensagem) {
@@ -250,12 +258,12 @@ void TThreadLeitura::run() {
     FStringAnterior.clear();
     try {
         // A run that replaces another waits until the one before has finished its box in hand.
-        if (!janela_.troca().aguardaVez(execucao_, terminado_))
+        if (!supervisor_.troca().aguardaVez(execucao_, terminado_))
             monitor_.registraStatus(QStringLiteral("Encerrada antes de receber caixas"));
         while (!Terminated()) {
             // Rows of boxes that failed while the database was unavailable are written before
             // the next box is taken.
-            if (!janela_.pendentes().vazio() && !AguardaBanco()) break;
+            if (!supervisor_.pendentes().vazio() && !AguardaBanco()) break;
             ExecutaTurnoComBanco();
         }
     } catch (const std::exception& e) {
@@ -319,9 +327,9 @@ void TThreadLeitura::TrataBancoIndisponivel(const QString& descricao) {
     monitor_.registraErro(QStringLiteral("Banco de dados indisponível: ") + descricao);
     const QString mensagem = MensagemDaFalha();
     RespondeFalha(mensagem);
-    janela_.pendentes().adiciona(RegistroDaFalha(mensagem));
+    supervisor_.pendentes().adiciona(RegistroDaFalha(mensagem));
     monitor_.registraCaixa(FRetorno, mensagem);
-    aguardandoBanco_.store(true);
+    if (!aguardandoBanco_.exchange(true)) avisaBancoIndisponivel(true);
     MostraStatus(status_execucao::BancoIndisponivel);
 }
 
@@ -333,13 +341,17 @@ bool TThreadLeitura::AguardaBanco() {
     while (!Terminated()) {
         if (GravaPendentes()) {
             if (aguardandoBanco_.exchange(false)) {
+                avisaBancoIndisponivel(false);
                 monitor_.registraStatus(QStringLiteral("Banco de dados disponível"));
                 Aguardando();
             }
             ExecutaBotaoAtualizar();
             return true;
         }
-        if (!aguardandoBanco_.exchange(true)) MostraStatus(status_execucao::BancoIndisponivel);
+        if (!aguardandoBanco_.exchange(true)) {
+            avisaBancoIndisponivel(true);
+            MostraStatus(status_execucao::BancoIndisponivel);
+        }
         aguardaTroca([](TTrocaDados::Estado&) { return false; },
                      TTrocaDados::Relogio::now() + espera);
         espera = std::min(espera * 2, kMaiorEspera);
@@ -351,7 +363,7 @@ bool TThreadLeitura::AguardaBanco() {
 // (the rows not yet written go back). A row the database refuses for itself is given up, and the
 // monitor keeps it.
 bool TThreadLeitura::GravaPendentes() {
-    std::vector<TRegistroFalha> registros = janela_.pendentes().retira();
+    std::vector<TRegistroFalha> registros = supervisor_.pendentes().retira();
     for (auto it = registros.begin(); it != registros.end(); ++it) {
         try {
             GravaRegistro(*it);
@@ -359,7 +371,7 @@ bool TThreadLeitura::GravaPendentes() {
                                     descricaoDoRegistro(*it));
         } catch (const DatabaseError& e) {
             if (e.unavailable()) {
-                janela_.pendentes().devolve(std::vector<TRegistroFalha>(
+                supervisor_.pendentes().devolve(std::vector<TRegistroFalha>(
                     std::make_move_iterator(it), std::make_move_iterator(registros.end())));
                 return false;
             }
@@ -383,7 +395,7 @@ void TThreadLeitura::TrataErroExecucao(const QString& descricao) {
         GravaRegistro(registro);
     } catch (const DatabaseError& e) {
         monitor_.registraErro(QStringLiteral("registro do erro não gravado: ") + e.message());
-        if (e.unavailable()) janela_.pendentes().adiciona(registro);
+        if (e.unavailable()) supervisor_.pendentes().adiciona(registro);
     } catch (const std::exception& e) {
         monitor_.registraErro(QStringLiteral("registro do erro não gravado: ") +
                               QString::fromUtf8(e.what()));
@@ -394,13 +406,13 @@ void TThreadLeitura::TrataErroExecucao(const QString& descricao) {
 
 void TThreadLeitura::FinalizaExecucao() {
     // The box in hand is finished (or its failure recorded): the next run may take boxes.
-    janela_.troca().encerraExecucao(execucao_);
+    supervisor_.troca().encerraExecucao(execucao_);
     pesagemAtiva = false;
     // The devices belong to the user-interface thread: the window closes them in its
     // end-of-run handler, after this run has returned.
     LimpaReferencias();
     if (!Terminated()) SolicitaTermino();
-    for (const TRegistroFalha& r : janela_.pendentes().copia())
+    for (const TRegistroFalha& r : supervisor_.pendentes().copia())
         monitor_.registraErro(QStringLiteral("Registro aguardando o banco de dados: ") +
                               descricaoDoRegistro(r));
     monitor_.registraStatus(QStringLiteral("Fim da execução"));

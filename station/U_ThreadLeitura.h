@@ -20,7 +20,7 @@ class QLineEdit;
 
 namespace orvex {
 
-class TF_ProducaoAutomatizada;
+class RunSupervisor;
 class TThreadLeitura;
 
 // Status texts of the recovery from failures.
@@ -52,9 +52,10 @@ public:
 class TThreadLeitura : public QThread, public TEstadoLeitura {
     Q_OBJECT
 public:
-    // Runs on the user-interface thread: takes the line from the window, copies its queries and
-    // sets up the channel. Raises when the set-up fails; nothing is left running then.
-    TThreadLeitura(TF_ProducaoAutomatizada& janela, QLineEdit* AEdit,
+    // Runs on the user-interface thread: takes the line the station runs, copies the query
+    // templates and sets up the channel. Raises when the set-up fails; nothing is left running
+    // then.
+    TThreadLeitura(RunSupervisor& supervisor, QLineEdit* AEdit,
                    std::unique_ptr<TCanalLeitura> canal, std::unique_ptr<TProcessoCaixa> processo);
     ~TThreadLeitura() override;
 
@@ -97,8 +98,10 @@ public:
     void GravaRegistro(const TRegistroFalha& registro);
     // The run is waiting for the database to answer again.
     bool AguardandoBanco() const { return aguardandoBanco_.load(); }
+    // This run's place among the station's runs (unique for the station's life).
+    std::uint64_t numeroExecucao() const { return execucao_; }
 
-    TF_ProducaoAutomatizada& janela() const { return janela_; }
+    RunSupervisor& supervisor() const { return supervisor_; }
     TCanalLeitura& canal() { return *canal_; }
     // What the channel sees of this run.
     TContextoCanal& contexto() { return *contexto_; }
@@ -146,10 +149,12 @@ private:
     void MostraStatusDaEsteira(const QString& aplipack, const QString& asuan,
                                const QString& outras);
     void sinalizaEnfileirado(SinalEstacao sinal);
+    // Tells the supervisor that the run waits for the database, or no longer does.
+    void avisaBancoIndisponivel(bool indisponivel);
 
     class Contexto;
 
-    TF_ProducaoAutomatizada& janela_;
+    RunSupervisor& supervisor_;
     QLineEdit* FEdit;  // the window's status field; the window outlives its threads
     TLinhaDaExecucao linha_;
     std::unique_ptr<TContextoCanal> contexto_;

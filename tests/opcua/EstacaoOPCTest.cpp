@@ -261,7 +261,7 @@ TEST_P(EstacaoSemPLC, StationStaysStopped) {
     EXPECT_NE(avisos.find(mensagens::ERROR_9995.toStdString()), std::string::npos) << avisos;
     EXPECT_FALSE(janela->emExecucao());
     EXPECT_EQ(janela->threadsVivas(), 0);
-    EXPECT_TRUE(janela->vErroThread);
+    EXPECT_TRUE(janela->supervisor().vErroThread);
     EXPECT_EQ(janela->textoStatus(), QStringLiteral("Parado"));
     EXPECT_EQ(contaLogs(mensagens::ERROR_9994), GetParam().linhas9994);
     EXPECT_EQ(contaLogs(mensagens::ERROR_9995), 0);

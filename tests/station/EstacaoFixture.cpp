@@ -55,7 +55,7 @@ bool EstadoFalso::aguardaRegistrando(int limiteMs) {
 
 void TCanalFalso::abre(TContextoCanal&) {
     ++estado_->preparacoes;
-    if (abortaPreparacao_) throw AbortoSilencioso();
+    if (abortaPreparacao_) throw AbortoSilencioso(paraEstacao_);
 }
 
 QString TCanalFalso::LeituraEsteira(TContextoCanal& contexto) {

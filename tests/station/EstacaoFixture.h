@@ -48,8 +48,13 @@ struct EstadoFalso {
 // "ERRO:<message>" is a reading error without a box string.
 class TCanalFalso : public TCanalLeitura {
 public:
-    explicit TCanalFalso(std::shared_ptr<EstadoFalso> estado, bool abortaPreparacao = false)
-        : estado_(std::move(estado)), abortaPreparacao_(abortaPreparacao) {}
+    // `abortaPreparacao`: the set-up fails as a device the operator was told about does;
+    // `paraEstacao`: as a line that cannot run at all does (the station stops for good).
+    explicit TCanalFalso(std::shared_ptr<EstadoFalso> estado, bool abortaPreparacao = false,
+                         bool paraEstacao = false)
+        : estado_(std::move(estado)),
+          abortaPreparacao_(abortaPreparacao),
+          paraEstacao_(paraEstacao) {}
     void abre(TContextoCanal& contexto) override;
     QString LeituraEsteira(TContextoCanal& contexto) override;
     void fecha() override;
@@ -57,6 +62,7 @@ public:
 private:
     std::shared_ptr<EstadoFalso> estado_;
     bool abortaPreparacao_;
+    bool paraEstacao_;
 };
 
 // A registration driven by the box string's first word: "OK" registers (writing its log row, so a

@@ -6,6 +6,7 @@
 #include "registration/MensagensEstacao.h"
 #include "station/ModeloProducao.h"
 #include "station/ProcessoRegistro.h"
+#include "station/RunSupervisor.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -90,7 +91,7 @@ TEST_F(ThreadLeituraTest, FalhaInesperadaEncerraARodadaEOutraComecaSozinha) {
     ASSERT_TRUE(aguardaAte([&w] { return w.reinicioAgendado(); }));
     EXPECT_EQ(contaLogs(), 1);
     EXPECT_EQ(contaLogs(mensagens::ERROR_9999), 1);
-    EXPECT_TRUE(w.vErroThread);
+    EXPECT_TRUE(w.supervisor().vErroThread);
     EXPECT_TRUE(w.emExecucao());
     EXPECT_EQ(w.textoStatus(), status_execucao::Reiniciando);
     EXPECT_FALSE(w.DBLookupComboBox1->isEnabled());
@@ -101,7 +102,7 @@ TEST_F(ThreadLeituraTest, FalhaInesperadaEncerraARodadaEOutraComecaSozinha) {
     // A new run, with its own devices.
     EXPECT_EQ(estado->preparacoes.load(), 2);
     EXPECT_EQ(w.threadsVivas(), 1);
-    EXPECT_FALSE(w.vErroThread);
+    EXPECT_FALSE(w.supervisor().vErroThread);
     entregaCaixa(QStringLiteral("OK 0002"));
     ASSERT_TRUE(aguardaAte([this] { return contaLogs(mensagens::GeradoLoteEntrada) == 1; }));
     // The grid shows both rows.
@@ -147,10 +148,15 @@ TEST_F(ThreadLeituraTest, BancoTravadoRecusaACaixaEARodadaContinuaSozinha) {
     entregaCaixa(QStringLiteral("OK 0001"));
     ASSERT_TRUE(aguardaAte([&w] { return w.textoStatus() == status_execucao::BancoIndisponivel; }));
     EXPECT_TRUE(rodada->AguardandoBanco());
+    EXPECT_TRUE(aguardaAte(
+        [&w] { return w.supervisor().state() == RunSupervisor::State::WaitingForDatabase; }));
+    EXPECT_TRUE(w.emExecucao());
     EXPECT_EQ(contaLogs(), 0);
     trava->rollback();
 
     ASSERT_TRUE(aguardaAte([&w] { return w.textoStatus() == kAguardando; }, 30000));
+    EXPECT_TRUE(
+        aguardaAte([&w] { return w.supervisor().state() == RunSupervisor::State::Running; }));
     EXPECT_EQ(contaLogs(), 1);
     EXPECT_EQ(contaLogs(mensagens::ERROR_9999), 1);
     EXPECT_TRUE(db.scalar(QStringLiteral("select id_lote_entrada from "
@@ -159,7 +165,7 @@ TEST_F(ThreadLeituraTest, BancoTravadoRecusaACaixaEARodadaContinuaSozinha) {
     entregaCaixa(QStringLiteral("OK 0002"));
     ASSERT_TRUE(aguardaAte([this] { return contaLogs(mensagens::GeradoLoteEntrada) == 1; }));
     EXPECT_EQ(estado->preparacoes.load(), 1);  // the same run went on
-    EXPECT_FALSE(w.vErroThread);
+    EXPECT_FALSE(w.supervisor().vErroThread);
     EXPECT_EQ(contaLogs(), 2);
     w.btnInicio->click();
     ASSERT_TRUE(aguardaAte([&w] { return w.threadsVivas() == 0; }));
@@ -328,6 +334,48 @@ TEST_F(ThreadLeituraTest, AbortoDaPreparacaoDeixaAEstacaoParada) {
     EXPECT_EQ(estado->preparacoes.load(), 1);
     EXPECT_EQ(w.textoStatus(), QStringLiteral("Aguardando iniciar o processo..."));
     EXPECT_EQ(globals().ThreadLeitura.load(), nullptr);
+}
+
+// The supervisor's state follows the station through a start, a run ended by a failure and
+// replaced by itself, and a stop; the window shows it.
+TEST_F(ThreadLeituraTest, EstadosDoSupervisorDoInicioAoParar) {
+    using State = RunSupervisor::State;
+    auto& w = abreJanela();
+    std::vector<State> estados;
+    QObject::connect(&w.supervisor(), &RunSupervisor::stateChanged,
+                     [&estados](State s) { estados.push_back(s); });
+    selecionaLinha(1);
+    w.btnInicio->click();
+    ASSERT_TRUE(aguardaAte([&w] { return w.textoStatus() == kAguardando; }));
+    entregaCaixa(QStringLiteral("BANCO 0001"));
+    ASSERT_TRUE(aguardaAte([&w] { return w.reinicioAgendado(); }));
+    ASSERT_TRUE(aguardaAte([this] { return estado->preparacoes.load() == 2; }, 10000));
+    ASSERT_TRUE(aguardaAte([&w] { return w.textoStatus() == kAguardando; }));
+    EXPECT_EQ(w.btnInicio->text(), QStringLiteral("Parar"));
+    w.btnInicio->click();
+    ASSERT_TRUE(aguardaAte([&w] { return w.supervisor().state() == State::Stopped; }));
+    EXPECT_EQ(estados, (std::vector<State>{State::Starting, State::Running, State::Restarting,
+                                           State::Running, State::Stopping, State::Stopped}));
+    EXPECT_EQ(w.btnInicio->text(), QStringLiteral("Iniciar"));
+    EXPECT_TRUE(w.DBLookupComboBox1->isEnabled());
+}
+
+// A run replaced after a failure whose line can no longer run at all (its PLC is gone) stops the
+// station: the status says "Parado", and no restart is pending.
+TEST_F(ThreadLeituraTest, ReinicioQueParaAEstacaoMostraParado) {
+    auto& w = iniciaEstacao();
+    auto estadoCompartilhado = estado;
+    w.setFabricaCanal([estadoCompartilhado] {
+        return std::make_unique<TCanalFalso>(estadoCompartilhado, true, true);
+    });
+    entregaCaixa(QStringLiteral("BANCO 0001"));
+    ASSERT_TRUE(aguardaAte([&w] { return w.supervisor().state() == RunSupervisor::State::Stopped; },
+                           10000));
+    EXPECT_EQ(estado->preparacoes.load(), 2);
+    EXPECT_FALSE(w.emExecucao());
+    EXPECT_FALSE(w.reinicioAgendado());
+    EXPECT_EQ(w.textoStatus(), QStringLiteral("Parado"));
+    EXPECT_EQ(w.btnInicio->text(), QStringLiteral("Iniciar"));
 }
 
 TEST_F(ThreadLeituraTest, PararEFecharDoHost) {
