@@ -11,6 +11,7 @@
 #include "channels/MonitorEsteira.h"
 #include "channels/TrocaDados.h"
 #include "registration/ConsultasLeitura.h"
+#include "registration/MensagensEstacao.h"
 #include "registration/RegistroConsulta.h"
 #include "registration/RegistroFalha.h"
 #include "registration/TipoEsteira.h"
@@ -87,7 +88,7 @@ struct TLinhaDaExecucao {
 // The run's state of the current box that the reading step fills.
 struct TEstadoLeitura {
     QString FStringAnterior;  // the last box data string taken on an "Asuan" line
-    QString vERRO;            // the turn's error message; empty when none
+    TErroCaixa vERRO;         // the turn's error; empty when none
     QString vEsteira;         // the line's conveyor supplier
     int vImprimiEtiquetaErro = 0;
     int vLinhaProducao = 0;

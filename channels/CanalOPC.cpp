@@ -138,7 +138,7 @@ void TCanalOPC::carregaParametros(TContextoCanal& ctx) {
 }
 
 // The set-up's errors are rows of the log at once, on the selected line.
-void TCanalOPC::registraErroSetup(TContextoCanal& ctx, const QString& mensagem) {
+void TCanalOPC::registraErroSetup(TContextoCanal& ctx, const TMensagemErro& mensagem) {
     ctx.estado().vERRO = mensagem;
     TRegistroFalha r;
     r.mensagem_erro = mensagem;
@@ -274,7 +274,7 @@ TCanalOPC::Resultado TCanalOPC::leSlot(int slot, QString& texto) {
     return r == ORVEX_OPC_OK ? Resultado::Lido : Resultado::Falhou;
 }
 
-QString TCanalOPC::passo(TContextoCanal& ctx, QString& erro, bool& linkPerdido) {
+QString TCanalOPC::passo(TContextoCanal& ctx, TErroCaixa& erro, bool& linkPerdido) {
     QString texto;
     Resultado r = leSlot(kSlotIdentificador, texto);
     if (r != Resultado::Lido) {
@@ -331,7 +331,7 @@ QString TCanalOPC::LeituraEsteira(TContextoCanal& ctx) {
             pausa(ctx, espera_);
             continue;
         }
-        QString erro;
+        TErroCaixa erro;
         bool linkPerdido = false;
         const QString caixa = passo(ctx, erro, linkPerdido);
         if (erro.isEmpty()) {
@@ -342,7 +342,8 @@ QString TCanalOPC::LeituraEsteira(TContextoCanal& ctx) {
             continue;
         }
         // A lost link starts a failure of its own, even during a failure of the same code.
-        const QString falha = linkPerdido ? erro + QStringLiteral(" (conexão perdida)") : erro;
+        const QString falha =
+            linkPerdido ? erro.texto() + QStringLiteral(" (conexão perdida)") : erro.texto();
         if (falha != falhaAtual_) {
             falhaAtual_ = falha;
             ctx.monitor().registraErro(falha);

@@ -79,12 +79,12 @@ private:
     bool ConectaServidorOPC(const QString& servidor);
     void adicionaItens(TContextoCanal& ctx, bool registra);
     bool AdicionaItemOPC(const QString& nome, int slot);
-    void registraErroSetup(TContextoCanal& ctx, const QString& mensagem);
+    void registraErroSetup(TContextoCanal& ctx, const TMensagemErro& mensagem);
     void desconecta();
     // Reads a slot's text; a lost link closes the connection.
     Resultado leSlot(int slot, QString& texto);
     // One pass of the handshake: the box string, empty when there is none; an error in `erro`.
-    QString passo(TContextoCanal& ctx, QString& erro, bool& linkPerdido);
+    QString passo(TContextoCanal& ctx, TErroCaixa& erro, bool& linkPerdido);
     bool reconecta(TContextoCanal& ctx);
     bool pausa(TContextoCanal& ctx, std::chrono::milliseconds espera);
 

@@ -59,11 +59,12 @@ void runOnUserInterfaceThread(const std::function<void()>& routine) {
     if (error) std::rethrow_exception(error);
 }
 
-// Screen refreshes whose failure does not concern the job.
+// Screen refreshes whose failure does not concern the job: the job goes on, the cause is logged.
 void ignoringErrors(const std::function<void()>& routine) {
     try {
         routine();
-    } catch (...) {
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Screen refresh of a label job failed:" << error.what();
     }
 }
 

@@ -124,7 +124,7 @@ void TLoteSeparacao::ControlaOrdem() {
     p[s("data_producao")] = dia_;
     const Query ativas = banco_.abre(consultas::Q_BuscaOPAtiva, p);
     const qint64 media = caixa::gramas(daOrdem[s("MEDIA_PESO_LIQUIDO")].toDouble());
-    QString outraOrdem;
+    TErroCaixa outraOrdem;
     for (int i = 0; i < ativas.recordCount() && caixa_.vERRO.isEmpty(); ++i) {
         const double restante = ativas.fieldAt(i, s("RESTANTE")).toDouble();
         if (ativas.fieldAt(i, s("ID_TABELA_PCP")).toDouble() == ordem()) {

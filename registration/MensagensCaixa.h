@@ -13,7 +13,7 @@ using namespace mensagens;
 
 // "ERROR_0022: Operação não permitida! A O.P ( <order> ), falta pesar <kg> Kg, é necessário
 // concluir a mesma!", the amount written "#,##0.00" with the station's separators.
-QString ERROR_0022(const QString& ordem, double restanteKg);
+TErroCaixa ERROR_0022(const QString& ordem, double restanteKg);
 
 // The replies to a "Torfresma" conveyor.
 inline const QString RespostaTorfresmaOk = QStringLiteral("200: Transação OK");

@@ -12,8 +12,8 @@ QString textoRecebido(const QString& recebido) {
     return recebido.left(TamanhoTextoRecebido);
 }
 
-QString ERROR_0019ComTexto(const QString& recebido) {
-    return ERROR_0019 + QStringLiteral(": ") + textoRecebido(recebido);
+TErroCaixa ERROR_0019ComTexto(const QString& recebido) {
+    return TErroCaixa(ERROR_0019, QStringLiteral(": ") + textoRecebido(recebido));
 }
 
 int numeroDoErro(const QString& mensagem) {
@@ -25,3 +25,15 @@ int numeroDoErro(const QString& mensagem) {
 }
 
 }  // namespace orvex::mensagens
+
+namespace orvex {
+
+TErroCaixa TErroCaixa::doTexto(const QString& texto) {
+    if (texto.isEmpty()) return {};
+    for (const TMensagemErro* mensagem : mensagens::Catalogo)
+        if (texto.startsWith(mensagem->texto))
+            return TErroCaixa(*mensagem, texto.mid(mensagem->texto.size()));
+    return TErroCaixa(CodigoErro::E9999, texto);
+}
+
+}  // namespace orvex

@@ -100,8 +100,8 @@ TPassosCaixa::TPassosCaixa(TCaixa& caixa, const TAcessoBanco& banco,
     if (!inicioDia.isEmpty() && horaTransacao < inicioDia) diaProducao_ = diaProducao_.addDays(-1);
 }
 
-void TPassosCaixa::falha(const QString& mensagem) {
-    if (semErro()) caixa_.vERRO = mensagem;
+void TPassosCaixa::falha(const TErroCaixa& erro) {
+    if (semErro()) caixa_.vERRO = erro;
 }
 
 // Product code (1-9), pre-label number (10-19), temperature (20), line type (21), pieces

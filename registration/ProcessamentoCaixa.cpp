@@ -51,7 +51,7 @@ TProcessamentoCaixa::TProcessamentoCaixa(TContextoProcessamento contexto)
     vImprimiEtiquetaErro_ = contexto_.linhaSelecionada[s("imprime_etiqueta_erro")].toInt();
 }
 
-const TCaixa& TProcessamentoCaixa::ProcessaCaixa(const QString& FRetorno, const QString& vERRO,
+const TCaixa& TProcessamentoCaixa::ProcessaCaixa(const QString& FRetorno, const TErroCaixa& vERRO,
                                                  int vLinhaProducao) {
     caixa_ = TCaixa();
     falhaGravada_ = false;
@@ -139,7 +139,7 @@ void TProcessamentoCaixa::GravaRegistro(TPassosCaixa& passos) {
 
 void TProcessamentoCaixa::GravaFalha() {
     const bool semPreEtiqueta =
-        caixa_.FNumeroCaixa.isEmpty() || caixa_.vERRO.startsWith(s("ERROR_0004"));
+        caixa_.FNumeroCaixa.isEmpty() || caixa_.vERRO.codigo() == CodigoErro::E0004;
     idLogFalha_ =
         GravaLog(caixa_.vERRO,
                  semPreEtiqueta ? Value::null() : caixa::numeroPreEtiqueta(caixa_.FNumeroCaixa),

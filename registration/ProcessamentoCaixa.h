@@ -6,6 +6,7 @@
 // the conveyor reply and the window updates are seams the reading thread fills.
 
 #include "database/Value.h"
+#include "registration/MensagensEstacao.h"
 #include "registration/RegistroConsulta.h"
 
 #include <QDateTime>
@@ -49,7 +50,7 @@ struct TContextoProcessamento {
 // The values of one box, named as the reading thread's fields. Cleared for every box.
 struct TCaixa {
     QString FRetorno;
-    QString vERRO;
+    TErroCaixa vERRO;
     QString FCodigoProduto, FNumeroCaixa, FTemperatura, FTipoLinha, FPecas, FPeso;
     QString FSequencialProduto;
     QString numero_op;
@@ -122,7 +123,7 @@ public:
     // Processes one box: its data string (may be empty) and the error the reading step left. The
     // box is registered, or reported as failed when a check fails or vERRO was already set. A
     // database or conversion error is raised with nothing of the box committed.
-    const TCaixa& ProcessaCaixa(const QString& FRetorno, const QString& vERRO = {},
+    const TCaixa& ProcessaCaixa(const QString& FRetorno, const TErroCaixa& vERRO = {},
                                 int vLinhaProducao = 0);
 
     // Answers the conveyor of a "Torfresma" line with "400: " and the message, for a box that

@@ -4,6 +4,7 @@
 #include "database/Query.h"
 #include "station/U_ProducaoAutomatizada.h"
 
+#include <QDebug>
 #include <QLineEdit>
 
 namespace orvex {
@@ -52,7 +53,10 @@ bool ImpressaoErro(const TEstacaoEtiquetaErro& estacao, double idLayoutErro, int
         const TAguardaEtiqueta aguarda = iniciaOuPadrao(inicia)(etiqueta);
         aguarda();
         return true;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // The box's row already tells the failure; the pre-label's own cause goes to the log.
+        qWarning().noquote() << QStringLiteral("Pré-etiqueta de erro não impressa:")
+                             << QString::fromUtf8(e.what());
         return false;
     }
 }

@@ -93,7 +93,7 @@ void TPreparaEtiqueta::registraFalha(TCaixa& caixa) const {
     p[s("id_lote_entrada")] = caixa::nuloSeZero(caixa.vIdLoteEntrada);
     p[s("data_producao")] = caixa.data_producao.isVoid() ? Value::null() : caixa.data_producao;
     p[s("string_plc")] = caixa.FRetorno;
-    p[s("mensagem_erro")] = caixa.vERRO;
+    p[s("mensagem_erro")] = caixa.vERRO.texto();
     p[s("id_tabela_pcp")] =
         caixa.numero_op.isEmpty() ? Value::null() : Value(caixa.numero_op.toDouble());
     banco_.executa(consultas::Q_InsereProducao_Automatica, p);

@@ -99,8 +99,9 @@ void TThreadLeitura::LimpaVariaveis() {
     // The scale's last packet belongs to the box that was weighed. Scans waiting in the reader's
     // queue are the next boxes: they stay.
     supervisor_.troca().gravaBalancaSerial(QString());
-    for (QString* campo : {&vERRO, &FCodigoProduto, &FNumeroCaixa, &FTemperatura, &FTipoLinha,
-                           &FPecas, &FPeso, &FPesoUN, &FSequencialProduto, &FRetorno, &numero_op})
+    vERRO.clear();
+    for (QString* campo : {&FCodigoProduto, &FNumeroCaixa, &FTemperatura, &FTipoLinha, &FPecas,
+                           &FPeso, &FPesoUN, &FSequencialProduto, &FRetorno, &numero_op})
         campo->clear();
     layout_padrao = true;
     data_producao = Value::null();

@@ -95,7 +95,7 @@ protected:
     TCaixa caixaRegistrada() {
         TProcessamentoCaixa processo(contextoPlanta(db.connection()));
         const TCaixa caixa = processo.ProcessaCaixa(stringCaixa(1001, 1000000001, 4, 20000));
-        EXPECT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.toStdString();
+        EXPECT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.texto().toStdString();
         return caixa;
     }
 
@@ -116,7 +116,7 @@ TEST_F(PreparaEtiquetaPlanta, FillsTheRecordOfARegisteredBox) {
 
     const TCaixa& caixa = registra(processo, prepara, stringCaixa(1001, 1000000001, 4, 20000));
 
-    ASSERT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.toStdString();
+    ASSERT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.texto().toStdString();
     ASSERT_EQ(trabalhos.etiquetas.size(), 1u);
     const TEtiqueta& e = trabalhos.etiquetas.front();
     // A printer job only: the box is registered already.
@@ -565,7 +565,7 @@ TEST_F(EtiquetaNaPorta, TheLabelOfARegisteredBoxCarriesItsLotEntry) {
 
     const TCaixa& caixa = registraComPorta(porta);
 
-    ASSERT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.toStdString();
+    ASSERT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.texto().toStdString();
     EXPECT_EQ(lotesDeEntrada(),
               QList<QStringList>({{"1", "00000001", "101", "19", "501", "5011"}}));
     EXPECT_EQ(conteudo(porta), "^XA^FDLote 1^FS^FDCaixa 00000001^FS^XZ\r\n");

@@ -22,7 +22,7 @@ Connection& conexao() {
 void leCaixa(const QString& string, const QString& erroDaLeitura, const QString& esteira) {
     TCaixa caixa;
     caixa.FRetorno = string;
-    caixa.vERRO = erroDaLeitura;
+    caixa.vERRO = TErroCaixa::doTexto(erroDaLeitura);
     TContextoProcessamento contexto;
     contexto.conexao = &conexao();
     contexto.vEsteira = esteira;

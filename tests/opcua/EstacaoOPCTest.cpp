@@ -234,7 +234,7 @@ TEST_F(EstacaoOPC, MissingItemsAreRowsAtStart) {
     EXPECT_EQ(contaLogs(mensagens::ERROR_9996), 2);
     EXPECT_EQ(contaLogs(mensagens::ERROR_9993), 1);
     Params p;
-    p["m"] = mensagens::ERROR_9993;
+    p["m"] = mensagens::ERROR_9993.texto;
     EXPECT_EQ(db.scalar("select id_linha_producao from orvex_pcp.producao_automatica "
                         "where mensagem_erro = :m",
                         p)
@@ -258,7 +258,7 @@ TEST_P(EstacaoSemPLC, StationStaysStopped) {
     testing::internal::CaptureStderr();
     inicia(GetParam().semBiblioteca ? vazia.path() : QStringLiteral(ORVEX_BIN_DIR));
     const std::string avisos = testing::internal::GetCapturedStderr();
-    EXPECT_NE(avisos.find(mensagens::ERROR_9995.toStdString()), std::string::npos) << avisos;
+    EXPECT_NE(avisos.find(mensagens::ERROR_9995.texto.toStdString()), std::string::npos) << avisos;
     EXPECT_FALSE(janela->emExecucao());
     EXPECT_EQ(janela->threadsVivas(), 0);
     EXPECT_TRUE(janela->supervisor().vErroThread);

@@ -136,7 +136,7 @@ protected:
 };
 
 TEST_F(LoteSeparacao, FirstBoxOfTheDayOpensTheDaysNextLot) {
-    ASSERT_TRUE(caixa(1).vERRO.isEmpty()) << processo.caixa().vERRO.toStdString();
+    ASSERT_TRUE(caixa(1).vERRO.isEmpty()) << processo.caixa().vERRO.texto().toStdString();
 
     const Value id = preEtiqueta(1, "id_lote_separacao");
     ASSERT_FALSE(id.isVoid());

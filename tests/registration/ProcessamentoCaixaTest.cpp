@@ -40,7 +40,7 @@ TEST_P(ErrosDaCaixa, LogsTheErrorAndWritesNoLotEntry) {
 
     const TCaixa& caixa = processo.ProcessaCaixa(caso.FRetorno);
 
-    EXPECT_EQ(caixa.vERRO.toStdString(), caso.mensagem.toStdString());
+    EXPECT_EQ(caixa.vERRO.texto().toStdString(), caso.mensagem.toStdString());
     EXPECT_EQ(caixa.vIdLoteEntrada, 0);
     EXPECT_EQ(conta(QStringLiteral("orvex_pcp.lote_entrada")), lotes);
     const ResultSet log = db.connection().execute(QStringLiteral(
@@ -115,7 +115,7 @@ class PrecedenciaErros : public PlantaRegistro,
 
 TEST_P(PrecedenciaErros, TheEarlierCheckWins) {
     TProcessamentoCaixa processo(contextoPlanta(db.connection()));
-    EXPECT_EQ(processo.ProcessaCaixa(GetParam().FRetorno).vERRO.toStdString(),
+    EXPECT_EQ(processo.ProcessaCaixa(GetParam().FRetorno).vERRO.texto().toStdString(),
               GetParam().mensagem.toStdString());
 }
 
@@ -170,7 +170,7 @@ TEST_P(LimitesDePeso, AreComparedInGrams) {
     db.exec(caso.ajuste);
     TProcessamentoCaixa processo(contextoPlanta(db.connection()));
     const TCaixa& caixa = processo.ProcessaCaixa(caso.FRetorno);
-    EXPECT_EQ(caixa.vERRO.toStdString(), caso.mensagem.toStdString());
+    EXPECT_EQ(caixa.vERRO.texto().toStdString(), caso.mensagem.toStdString());
     if (caso.mensagem.isEmpty()) {
         EXPECT_EQ(
             std::llround(
@@ -218,7 +218,7 @@ TEST_F(PlantaRegistro, SlaughterDateOfTheLotEntryIsADate) {
 }
 
 TEST_F(PlantaRegistro, TheBuiltOrderMessageNamesTheOtherOrderAndItsRemainder) {
-    EXPECT_EQ(m::ERROR_0022(QStringLiteral("512"), 5).toStdString(),
+    EXPECT_EQ(m::ERROR_0022(QStringLiteral("512"), 5).texto().toStdString(),
               "ERROR_0022: Operação não permitida! A O.P ( 512 ), falta pesar 5,00 Kg, é "
               "necessário concluir a mesma!");
 }
@@ -229,7 +229,7 @@ TEST_F(PlantaRegistro, RegisteredBoxWritesEveryColumnOfItsLotEntry) {
 
     const TCaixa& caixa = processo.ProcessaCaixa(dados);
 
-    ASSERT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.toStdString();
+    ASSERT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.texto().toStdString();
     ASSERT_GT(caixa.vIdLoteEntrada, 0);
     EXPECT_EQ(caixa.numero_op, QStringLiteral("501"));
     const ResultSet rs = db.connection().execute(
@@ -305,7 +305,7 @@ TEST_F(PlantaRegistro, StandardWeightReplacesANetWeightInsideItsBounds) {
     TProcessamentoCaixa processo(contextoPlanta(db.connection()));
     // Box 0.8 kg: 10.3 kg net is the upper bound and registers 10 kg.
     const TCaixa& caixa = processo.ProcessaCaixa(stringCaixa(1003, 1000000003, 1, 11100));
-    ASSERT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.toStdString();
+    ASSERT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.texto().toStdString();
     EXPECT_DOUBLE_EQ(valor(QStringLiteral("select peso from orvex_pcp.lote_entrada")).toDouble(),
                      10.0);
     EXPECT_NEAR(
@@ -317,7 +317,7 @@ TEST_F(PlantaRegistro, BoxBeforeTheDayStartsBelongsToThePreviousDay) {
     fixaRelogio(db.connection(), QDateTime(QDate(2026, 3, 11), QTime(5, 59)));
     TProcessamentoCaixa processo(contextoPlanta(db.connection()));
     const TCaixa& caixa = processo.ProcessaCaixa(stringCaixa(1001, 1000000001, 4, 20000));
-    ASSERT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.toStdString();
+    ASSERT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.texto().toStdString();
     EXPECT_EQ(caixa.data_producao.toDateTime(), QDateTime(QDate(2026, 3, 10), QTime(0, 0)));
 }
 
@@ -380,7 +380,7 @@ TEST_F(PlantaRegistro, BoxWhoseTransactionLostAConflictRunsAgainAndRegistersOnce
     const TCaixa& caixa = linha.processo.ProcessaCaixa(stringCaixa(1001, 1000000001, 4, 20000));
 
     EXPECT_EQ(linha.tentativas, 3);
-    EXPECT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.toStdString();
+    EXPECT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.texto().toStdString();
     EXPECT_EQ(linha.respostas, QStringList({m::RespostaTorfresmaOk}));
     EXPECT_EQ(conta(QStringLiteral("orvex_pcp.lote_entrada")), 1);
     EXPECT_EQ(valor(QStringLiteral("select count(*) from orvex_pcp.producao_automatica"
@@ -414,7 +414,7 @@ TEST_F(PlantaRegistro, LabelThatCannotStartTurnsTheBoxIntoAFailedOne) {
     QStringList eventos;
     processo.PreparaEtiqueta = [&](TCaixa& caixa) {
         eventos << QStringLiteral("etiqueta ") + caixa.numeroCaixa;
-        caixa.vERRO = QStringLiteral("ERROR_9992: Erro na impressão da etiqueta testeira");
+        caixa.vERRO = m::ERROR_9992;
     };
     processo.RespostaTorfresma = [&](const QString& texto) { eventos << texto; };
     processo.ImpressaoErro = [&](int, const QString& idLog, double) { eventos << "erro " + idLog; };
@@ -468,7 +468,7 @@ TEST_F(PlantaRegistro, ExpiryCountsFromTheItemsLabelDate) {
                        " where id_item_tabela_pcp = 5011"));
     TProcessamentoCaixa processo(contextoPlanta(db.connection()));
     const TCaixa& caixa = processo.ProcessaCaixa(stringCaixa(1001, 1000000001, 4, 20000));
-    ASSERT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.toStdString();
+    ASSERT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.texto().toStdString();
     const QDateTime esperado(QDate(2026, 4, 30), QTime(0, 0));
     EXPECT_EQ(caixa.detalhesProduto[QStringLiteral("data_validade")].toDateTime(), esperado);
     EXPECT_EQ(caixa.data_Validade.toDateTime(), esperado);

@@ -74,7 +74,7 @@ QString TCanalFalso::LeituraEsteira(TContextoCanal& contexto) {
     });
     if (!texto.isEmpty()) contexto.estado().vLinhaProducao = 1;
     if (texto.startsWith(QStringLiteral("ERRO:"))) {
-        contexto.estado().vERRO = texto.mid(5);
+        contexto.estado().vERRO = TErroCaixa::doTexto(texto.mid(5));
         return {};
     }
     if (!texto.isEmpty()) ++estado_->caixasRecebidas;
@@ -90,7 +90,7 @@ void TProcessoFalso::RegistraProducao(TThreadLeitura& thread) {
     const QString tipo = thread.FRetorno.section(u' ', 0, 0);
     ++estado_->registrosTerminados;
     if (tipo == u"FALHA") {
-        thread.vERRO = QStringLiteral("ERROR_0006: Código sem ordem de produção");
+        thread.vERRO = mensagens::ERROR_0006;
     } else if (tipo == u"BANCO") {
         throw DatabaseError("disk I/O error");
     } else {
