@@ -19,9 +19,9 @@ function(orvex_add_core target type)
     # The OPC client library is a library of its own, loaded at run time (channels/opcua).
     list(FILTER sources EXCLUDE REGEX "/channels/opcua/")
     add_library(${target} ${type} ${sources})
-    file(GLOB sql_scripts CONFIGURE_DEPENDS ${ORVEX_ROOT}/database/sqlite/*.sql)
+    file(GLOB sql_scripts CONFIGURE_DEPENDS ${ORVEX_ROOT}/database/schema/*.sql)
     if(sql_scripts)
-        qt_add_resources(${target} orvex_sql PREFIX /sql BASE ${ORVEX_ROOT}/database/sqlite
+        qt_add_resources(${target} orvex_sql PREFIX /sql BASE ${ORVEX_ROOT}/database/schema
                          FILES ${sql_scripts})
     endif()
     file(GLOB postgres_scripts CONFIGURE_DEPENDS ${ORVEX_ROOT}/database/postgres/*.sql)

@@ -6,7 +6,7 @@
 #include "tests/support/EstacaoProcesso.h"
 #include "tests/support/TestDatabase.h"
 
-#include "database/PostgresBackend.h"
+#include "database/postgres/PostgresBackend.h"
 
 #include <QCoreApplication>
 #include <QDate>
