@@ -26,8 +26,8 @@
 #include "database/Schema.h"
 #include "labels/LabelParameters.h"
 #include "registration/ProcessamentoCaixa.h"
-#include "tests/data/PlantaRegistro.h"
 #include "tests/support/EstacaoProcesso.h"
+#include "tests/support/PlantaRegistro.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -22,44 +22,9 @@ qsizetype quebraDeLinha(const QByteArray& texto) {
     return std::min(cr, lf);
 }
 
-}  // namespace
-
-std::vector<QByteArray> TEnquadradorMensagens::recebe(const QByteArray& bytes) {
-    std::vector<QByteArray> mensagens;
-    pendente_ += bytes;
-    separa(mensagens);
-    return mensagens;
-}
-
-std::vector<QByteArray> TEnquadradorMensagens::encerra() {
-    std::vector<QByteArray> mensagens;
-    if (!pendente_.isEmpty()) mensagens.push_back(pendente_);
-    pendente_.clear();
-    return mensagens;
-}
-
-void TEnquadradorMensagens::separa(std::vector<QByteArray>& mensagens) {
-    for (;;) {
-        const qsizetype quebra = quebraDeLinha(pendente_);
-        const qsizetype fim = fimDoFormato(quebra < 0 ? pendente_.size() : quebra);
-        if (fim > 0) {
-            mensagens.push_back(pendente_.left(fim));
-            pendente_.remove(0, fim);
-        } else if (quebra >= 0) {
-            if (quebra > 0) mensagens.push_back(pendente_.left(quebra));
-            pendente_.remove(0, quebra + 1);
-        } else if (pendente_.size() > kMaiorMensagem) {
-            mensagens.push_back(pendente_.left(kMaiorMensagem));
-            pendente_.remove(0, kMaiorMensagem);
-        } else {
-            return;
-        }
-    }
-}
-
-qsizetype TEnquadradorMensagens::fimDoFormato(qsizetype ate) const {
-    const QByteArray texto = pendente_.left(ate);
-    if (formato_ == Formato::Torfresma) {
+// Length of the layout's message at the front of the text, or -1.
+qsizetype fimDoFormato(TEnquadradorMensagens::Formato formato, const QByteArray& texto) {
+    if (formato == TEnquadradorMensagens::Formato::Torfresma) {
         const qsizetype g = texto.indexOf('g', kInicioPesoTorfresma);
         return g < 0 ? -1 : g + 1;
     }
@@ -68,6 +33,43 @@ qsizetype TEnquadradorMensagens::fimDoFormato(qsizetype ate) const {
     if (segundo < 0) return -1;
     const qsizetype fim = segundo + 1 + kTamanhoPesoAplipack;
     return fim <= texto.size() ? fim : -1;
+}
+
+// Where the message at the front of the pending bytes ends: at the end of its layout when that
+// comes before the first line break, else at the line break (which is no part of it).
+StreamFramer::Boundary mensagemEm(TEnquadradorMensagens::Formato formato,
+                                  const QByteArray& pendente) {
+    const qsizetype quebra = quebraDeLinha(pendente);
+    const qsizetype fim = fimDoFormato(formato, quebra < 0 ? pendente : pendente.left(quebra));
+    StreamFramer::Boundary b;
+    if (fim > 0) {
+        b.length = fim;
+    } else if (quebra >= 0) {
+        b.length = quebra + 1;
+        b.tail = 1;
+    }
+    return b;
+}
+
+}  // namespace
+
+TEnquadradorMensagens::TEnquadradorMensagens(Formato formato)
+    : enquadrador_([formato](const QByteArray& pendente) { return mensagemEm(formato, pendente); },
+                   StreamFramer::Overflow::Split, kMaiorMensagem) {}
+
+std::vector<QByteArray> TEnquadradorMensagens::recebe(const QByteArray& bytes) {
+    std::vector<QByteArray> mensagens;
+    enquadrador_.feed(bytes, [&mensagens](const QByteArray& m) {
+        // An empty line is no message.
+        if (!m.isEmpty()) mensagens.push_back(m);
+    });
+    return mensagens;
+}
+
+std::vector<QByteArray> TEnquadradorMensagens::encerra() {
+    std::vector<QByteArray> mensagens;
+    enquadrador_.flush([&mensagens](const QByteArray& m) { mensagens.push_back(m); });
+    return mensagens;
 }
 
 void LeMensagensDoSocket(QTcpSocket* socket, TEnquadradorMensagens::Formato formato,

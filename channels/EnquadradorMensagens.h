@@ -10,7 +10,10 @@
 //     closes): what is pending then is one message, complete or not.
 // A text that grows past kMaiorMensagem without ending is cut into messages of kMaiorMensagem
 // bytes (each one is answered as a box that cannot be taken apart; nothing is dropped unseen).
-// Windows-1252 texts are cut as bytes: one byte is one character.
+// Windows-1252 texts are cut as bytes: one byte is one character. The buffering is the station's
+// stream framer's (peripherals/StreamFramer); this class holds the conveyors' rule.
+
+#include "peripherals/StreamFramer.h"
 
 #include <QByteArray>
 
@@ -28,22 +31,17 @@ public:
     // How long a peer may stay silent in the middle of a message before what it sent is taken.
     static constexpr int kSilencioMs = 200;
 
-    explicit TEnquadradorMensagens(Formato formato) : formato_(formato) {}
+    explicit TEnquadradorMensagens(Formato formato);
 
     // Appends bytes just received; returns the messages they complete, in order.
     std::vector<QByteArray> recebe(const QByteArray& bytes);
     // The peer fell silent or closed: what is pending, if anything, is a message.
     std::vector<QByteArray> encerra();
     // Something waits for the end of its message.
-    bool temPendente() const { return !pendente_.isEmpty(); }
+    bool temPendente() const { return enquadrador_.bufferedSize() > 0; }
 
 private:
-    // Length of the layout's message at the front of the pending bytes, or -1.
-    qsizetype fimDoFormato(qsizetype ate) const;
-    void separa(std::vector<QByteArray>& mensagens);
-
-    Formato formato_;
-    QByteArray pendente_;
+    StreamFramer enquadrador_;
 };
 
 // Reads a conveyor's socket message by message (user-interface thread): every message the

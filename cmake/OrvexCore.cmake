@@ -69,9 +69,9 @@ function(orvex_add_core target type)
 
     add_library(${target} ${type})
     target_link_libraries(${target} PRIVATE ${area_targets})
-    file(GLOB sql_scripts CONFIGURE_DEPENDS ${ORVEX_ROOT}/database/sqlite/*.sql)
+    file(GLOB sql_scripts CONFIGURE_DEPENDS ${ORVEX_ROOT}/database/schema/*.sql)
     if(sql_scripts)
-        qt_add_resources(${target} orvex_sql PREFIX /sql BASE ${ORVEX_ROOT}/database/sqlite
+        qt_add_resources(${target} orvex_sql PREFIX /sql BASE ${ORVEX_ROOT}/database/schema
                          FILES ${sql_scripts})
     endif()
     file(GLOB postgres_scripts CONFIGURE_DEPENDS ${ORVEX_ROOT}/database/postgres/*.sql)

@@ -1,9 +1,9 @@
 #include "database/Connection.h"
 
 #include "database/DatabaseError.h"
-#include "database/PostgresBackend.h"
 #include "database/SqlTokenizer.h"
-#include "database/SqliteBackend.h"
+#include "database/postgres/PostgresBackend.h"
+#include "database/sqlite/SqliteBackend.h"
 
 #include <QScopeGuard>
 

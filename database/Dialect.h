@@ -54,35 +54,4 @@ public:
     virtual Translation translate(const QString& sql) const = 0;
 };
 
-// SQLite: the six schemas live as prefixes in one file ("orvex_pcp.lote_entrada" is the table
-// orvex_pcp__lote_entrada), package routines are functions named the same way, sequences are
-// rows of orvex_sequences, and a block becomes one SELECT per call or assignment.
-class SqliteDialect : public Dialect {
-public:
-    // isTable tells whether a physical table or view name exists; it resolves "s.t.column".
-    explicit SqliteDialect(std::function<bool(const QString&)> isTable);
-    Translation translate(const QString& sql) const override;
-
-    // The physical name of a schema-qualified object ("orvex_pcp.x" -> "orvex_pcp__x").
-    static QString physicalName(const QString& qualified);
-    static bool isSchemaName(const QString& name);
-
-private:
-    std::function<bool(const QString&)> isTable_;
-};
-
-// PostgreSQL: the six schemas are real schemas, sequences are native, a package routine
-// "schema.pkg.routine" is the function "schema.pkg__routine", DECODE becomes a CASE, and a block
-// becomes one SELECT per call; assignments to package variables and the company's choice go to
-// the connection's session.
-class PostgresDialect : public Dialect {
-public:
-    // isTable tells whether a (lower-case, schema-qualified) table or view exists.
-    explicit PostgresDialect(std::function<bool(const QString&)> isTable);
-    Translation translate(const QString& sql) const override;
-
-private:
-    std::function<bool(const QString&)> isTable_;
-};
-
 }  // namespace orvex

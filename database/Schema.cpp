@@ -2,8 +2,8 @@
 
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
-#include "database/PostgresBackend.h"
-#include "database/SqliteBackend.h"
+#include "database/postgres/PostgresBackend.h"
+#include "database/sqlite/SqliteBackend.h"
 
 #include <QFile>
 

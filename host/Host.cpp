@@ -5,8 +5,8 @@
 #include "common/LibraryGlobals.h"
 #include "database/Connection.h"
 #include "database/DatabaseUtilities.h"
-#include "database/PostgresBackend.h"
 #include "database/Schema.h"
+#include "database/postgres/PostgresBackend.h"
 #include "host/LibraryModule.h"
 #include "station/U_ProducaoAutomatizada.h"
 

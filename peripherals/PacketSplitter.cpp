@@ -7,12 +7,15 @@
 
 namespace orvex {
 
-PacketSplitter::PacketSplitter(QObject* owner) : QObject(owner) {}
+PacketSplitter::PacketSplitter(QObject* owner)
+    : QObject(owner),
+      framer_([this](const QByteArray& buffered) { return packetAt(buffered); },
+              StreamFramer::Overflow::Drop, defaultMaxPacketSize) {}
 
 void PacketSplitter::setComPort(QSerialPort* port) {
     if (port_) disconnect(port_, nullptr, this, nullptr);
     port_ = port;
-    buffer_.clear();
+    framer_.clear();
     if (!port) return;
     connect(port, &QSerialPort::readyRead, this, &PacketSplitter::readPort);
     // A port that closes leaves no half packet to be glued to the next session's data.
@@ -26,88 +29,64 @@ QSerialPort* PacketSplitter::comPort() const {
 void PacketSplitter::setStartString(const QString& text) {
     startString_ = text;
     start_ = toWindows1252(text);
-    buffer_.clear();
+    framer_.clear();
 }
 
 void PacketSplitter::setStopString(const QString& text) {
     stopString_ = text;
     stop_ = toWindows1252(text);
-    buffer_.clear();
+    framer_.clear();
 }
 
 void PacketSplitter::setMaxPacketSize(qsizetype size) {
-    maxPacketSize_ = qMax<qsizetype>(1, size);
+    framer_.setLimit(qMax<qsizetype>(1, size));
 }
 
 void PacketSplitter::readPort() {
     // Bounded reads: a flood is cut into pieces the buffer can refuse one by one.
     while (port_ && port_->bytesAvailable() > 0) {
-        const QByteArray chunk = port_->read(maxPacketSize_);
+        const QByteArray chunk = port_->read(maxPacketSize());
         if (chunk.isEmpty()) break;
         feed(chunk);
     }
 }
 
 void PacketSplitter::feed(const QByteArray& bytes) {
-    if (start_.isEmpty() && stop_.isEmpty()) {
-        if (bytes.size() > maxPacketSize_)
-            discard(bytes.size());
-        else if (!bytes.isEmpty())
-            emit packet(fromWindows1252(bytes));
-        return;
-    }
-    buffer_ += bytes;
-    splitBuffer();
+    framer_.feed(
+        bytes, [this](const QByteArray& content) { emit packet(fromWindows1252(content)); },
+        [this](qsizetype length) { discard(length); });
 }
 
-void PacketSplitter::splitBuffer() {
-    while (alignOnStart()) {
-        const qsizetype length = completePacketLength();
-        if (length < 0) {
-            if (buffer_.size() > maxPacketSize_) discard(buffer_.size());
-            return;
+StreamFramer::Boundary PacketSplitter::packetAt(const QByteArray& buffered) const {
+    // Neither string: the chunk as the port delivered it (nothing else is ever buffered).
+    if (start_.isEmpty() && stop_.isEmpty()) return {0, buffered.size(), 0, 0};
+    StreamFramer::Boundary b;
+    if (!start_.isEmpty()) {
+        const qsizetype at = buffered.indexOf(start_);
+        if (at < 0) {
+            // Keep only what could be the beginning of a start string split across reads (never
+            // more than the limit: a start string longer than that can begin no valid packet).
+            b.skip = qMax<qsizetype>(0, buffered.size() - qMin(start_.size() - 1, maxPacketSize()));
+            return b;
         }
-        if (length > maxPacketSize_)
-            discard(length);
-        else
-            handOut(length);
+        b.skip = at;
     }
-}
-
-bool PacketSplitter::alignOnStart() {
-    if (buffer_.isEmpty()) return false;
-    if (start_.isEmpty()) return true;
-    const qsizetype at = buffer_.indexOf(start_);
-    if (at < 0) {
-        // Keep only what could be the beginning of a start string split across reads (never
-        // more than the limit: a start string longer than that can begin no valid packet).
-        buffer_ = buffer_.right(qMin(start_.size() - 1, maxPacketSize_));
-        return false;
-    }
-    buffer_.remove(0, at);
-    return true;
-}
-
-qsizetype PacketSplitter::completePacketLength() const {
-    if (!stop_.isEmpty()) {
-        const qsizetype at = buffer_.indexOf(stop_, start_.size());
-        return at < 0 ? -1 : at + stop_.size();
-    }
-    return buffer_.indexOf(start_, start_.size());
-}
-
-void PacketSplitter::handOut(qsizetype length) {
-    QByteArray content = buffer_.left(length);
-    buffer_.remove(0, length);
     if (!includeStrings_) {
-        content.remove(0, start_.size());
-        if (!stop_.isEmpty()) content.chop(stop_.size());
+        b.head = start_.size();
+        b.tail = stop_.size();
     }
-    emit packet(fromWindows1252(content));
+    if (!stop_.isEmpty()) {
+        const qsizetype at = buffered.indexOf(stop_, b.skip + start_.size());
+        if (at >= 0) b.length = at + stop_.size() - b.skip;
+    } else {
+        // Start string only: the packet ends where the next one begins.
+        const qsizetype at = buffered.indexOf(start_, b.skip + start_.size());
+        if (at >= 0) b.length = at - b.skip;
+    }
+    return b;
 }
 
 void PacketSplitter::discard(qsizetype length) {
-    buffer_.remove(0, qMin(length, buffer_.size()));
     qWarning().noquote() << QStringLiteral("Packet of %1 bytes or more refused on %2")
                                 .arg(length)
                                 .arg(port_ ? port_->portName() : QStringLiteral("(no port)"));

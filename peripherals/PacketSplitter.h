@@ -9,6 +9,9 @@
 // - neither: every chunk the port delivers is a packet as it came.
 // A packet longer than maxPacketSize (start and stop strings included) is never valid: it is
 // dropped, packetDiscarded reports it, and the buffer never holds more than that many bytes.
+// The buffering is the station's stream framer's (StreamFramer); this class holds the rule.
+
+#include "peripherals/StreamFramer.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -38,13 +41,13 @@ public:
     void setIncludeStrings(bool include) { includeStrings_ = include; }
     bool includeStrings() const { return includeStrings_; }
     void setMaxPacketSize(qsizetype size);
-    qsizetype maxPacketSize() const { return maxPacketSize_; }
+    qsizetype maxPacketSize() const { return framer_.limit(); }
 
     // Takes bytes as the port delivered them; complete packets are signalled at once.
     void feed(const QByteArray& bytes);
     // Forgets a partial packet.
-    void clear() { buffer_.clear(); }
-    qsizetype bufferedSize() const { return buffer_.size(); }
+    void clear() { framer_.clear(); }
+    qsizetype bufferedSize() const { return framer_.bufferedSize(); }
 
 signals:
     // One packet, decoded from the Windows-1252 code page.
@@ -54,20 +57,15 @@ signals:
 
 private:
     void readPort();
-    // Drops what lies before the start string; false when no start string is buffered yet.
-    bool alignOnStart();
-    // Length of the complete packet at the front of the buffer, or -1.
-    qsizetype completePacketLength() const;
-    void handOut(qsizetype length);
+    // Where the packet at the front of the buffered bytes lies, by the start and stop strings.
+    StreamFramer::Boundary packetAt(const QByteArray& buffered) const;
     void discard(qsizetype length);
-    void splitBuffer();
 
     QPointer<QSerialPort> port_;
     QString startString_, stopString_;
     QByteArray start_, stop_;
     bool includeStrings_ = false;
-    qsizetype maxPacketSize_ = defaultMaxPacketSize;
-    QByteArray buffer_;
+    StreamFramer framer_;
 };
 
 }  // namespace orvex

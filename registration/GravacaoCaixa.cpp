@@ -1,5 +1,6 @@
 // The writes of a registered box: its box number, its lot entry and the order item's closing.
 
+#include "common/TextLiteral.h"
 #include "common/Formats.h"
 #include "database/DatabaseError.h"
 #include "registration/ConsultasProcessamento.h"
@@ -8,10 +9,6 @@
 namespace orvex {
 
 namespace {
-
-QString s(const char* nome) {
-    return QString::fromLatin1(nome);
-}
 
 Value valorOuNulo(const Value& v) {
     return v.isVoid() ? Value::null() : v;

@@ -1,5 +1,6 @@
 #include "registration/LoteSeparacao.h"
 
+#include "common/TextLiteral.h"
 #include "registration/ConsultasProcessamento.h"
 #include "registration/MensagensCaixa.h"
 #include "registration/PassosCaixa.h"
@@ -12,10 +13,6 @@ namespace orvex {
 namespace m = mensagens_caixa;
 
 namespace {
-
-QString s(const char* nome) {
-    return QString::fromLatin1(nome);
-}
 
 // Nearest integer, halves to even (the default rounding mode).
 double arredonda(double valor) {

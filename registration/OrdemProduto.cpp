@@ -1,5 +1,6 @@
 // The production order, the order item and the product of a box: limits, dates and tare.
 
+#include "common/TextLiteral.h"
 #include "database/DatabaseError.h"
 #include "registration/ConsultasProcessamento.h"
 #include "registration/MensagensCaixa.h"
@@ -14,10 +15,6 @@ namespace m = mensagens_caixa;
 namespace {
 
 constexpr int kChaveOrdensEscolhidas = 9;
-
-QString s(const char* nome) {
-    return QString::fromLatin1(nome);
-}
 
 }  // namespace
 

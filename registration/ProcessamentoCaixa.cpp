@@ -1,5 +1,6 @@
 #include "registration/ProcessamentoCaixa.h"
 
+#include "common/TextLiteral.h"
 #include "database/Connection.h"
 #include "database/Database.h"
 #include "database/DatabaseError.h"
@@ -15,10 +16,6 @@ namespace orvex {
 namespace m = mensagens_caixa;
 
 namespace {
-
-QString s(const char* nome) {
-    return QString::fromLatin1(nome);
-}
 
 void chama(const std::function<void()>& seam) {
     if (seam) seam();

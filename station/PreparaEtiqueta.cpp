@@ -1,5 +1,6 @@
 #include "station/PreparaEtiqueta.h"
 
+#include "common/TextLiteral.h"
 #include "database/Database.h"
 #include "database/DatabaseError.h"
 #include "registration/ConsultasProcessamento.h"
@@ -11,10 +12,6 @@
 namespace orvex {
 
 namespace {
-
-QString s(const char* nome) {
-    return QString::fromLatin1(nome);
-}
 
 // A number read from a value that may hold anything; 0 when it is not one.
 double numeroOuZero(const Value& valor) {

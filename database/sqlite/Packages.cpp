@@ -5,7 +5,7 @@
 
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
-#include "database/SqliteBackend.h"
+#include "database/sqlite/SqliteBackend.h"
 
 #include <cmath>
 

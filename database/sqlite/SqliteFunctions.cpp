@@ -3,7 +3,7 @@
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
 #include "database/OracleFormat.h"
-#include "database/SqliteBackend.h"
+#include "database/sqlite/SqliteBackend.h"
 
 #include <cmath>
 #include <optional>

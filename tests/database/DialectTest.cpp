@@ -1,8 +1,8 @@
 // How statement texts of the library's dialect become SQLite statements.
 
 #include "database/DatabaseError.h"
-#include "database/Dialect.h"
 #include "database/SqlTokenizer.h"
+#include "database/sqlite/SqliteDialect.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "common/Formats.h"
 #include "registration/ProcessamentoCaixa.h"
-#include "tests/data/PlantaRegistro.h"
+#include "tests/support/PlantaRegistro.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "common/LibraryGlobals.h"
 #include "database/Connection.h"
-#include "database/PostgresBackend.h"
+#include "database/postgres/PostgresBackend.h"
 #include "registration/MensagensEstacao.h"
 #include "station/ModeloProducao.h"
 #include "station/ProcessoRegistro.h"

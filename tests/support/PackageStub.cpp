@@ -1,6 +1,6 @@
 #include "tests/support/PackageStub.h"
 
-#include "database/PostgresBackend.h"
+#include "database/postgres/PostgresBackend.h"
 
 #include <QCryptographicHash>
 

@@ -3,7 +3,7 @@
 // calls: on the embedded engine by a C++ function, on the server by a PL/pgSQL body (the server
 // runs its routines itself). The calls are counted whatever becomes of their transactions.
 
-#include "database/SqliteBackend.h"
+#include "database/sqlite/SqliteBackend.h"
 #include "tests/support/TestDatabase.h"
 
 #include <atomic>

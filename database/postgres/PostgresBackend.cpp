@@ -1,4 +1,4 @@
-#include "database/PostgresBackend.h"
+#include "database/postgres/PostgresBackend.h"
 
 #include "database/DatabaseError.h"
 #include "database/ResultShape.h"

@@ -3,7 +3,7 @@
 // registration does (print acknowledgement, then "waiting").
 
 #include "tests/channels/CanaisSuporte.h"
-#include "tests/opcua/SimuladorPLC.h"
+#include "tests/channels/opcua/SimuladorPLC.h"
 #include "tests/support/TestDatabase.h"
 
 #include "channels/CanalOPC.h"

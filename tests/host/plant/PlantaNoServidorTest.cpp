@@ -2,11 +2,11 @@
 // processes that share it as the plant's stations do, and a server that goes away under a running
 // station. Skipped when the run has no test server (ORVEX_TEST_SERVER).
 
-#include "tests/robustez/PlantaSobCarga.h"
+#include "tests/host/plant/PlantaSobCarga.h"
 #include "tests/support/EstacaoProcesso.h"
 #include "tests/support/TestDatabase.h"
 
-#include "database/PostgresBackend.h"
+#include "database/postgres/PostgresBackend.h"
 
 #include <QCoreApplication>
 #include <QDate>

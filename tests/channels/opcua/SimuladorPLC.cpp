@@ -1,4 +1,4 @@
-#include "tests/opcua/SimuladorPLC.h"
+#include "tests/channels/opcua/SimuladorPLC.h"
 
 #include "tests/support/EstacaoProcesso.h"
 

@@ -1,4 +1,4 @@
-#include "tests/robustez/PlantaSobCarga.h"
+#include "tests/host/plant/PlantaSobCarga.h"
 
 #include <cmath>
 

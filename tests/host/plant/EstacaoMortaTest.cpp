@@ -9,7 +9,7 @@
 // ORVEX_KILL_ROUNDS sets the number of kills (10 by default), ORVEX_KILL_SEED the random moments.
 
 #include "database/Connection.h"
-#include "tests/robustez/PlantaSobCarga.h"
+#include "tests/host/plant/PlantaSobCarga.h"
 #include "tests/support/EstacaoProcesso.h"
 
 #include <QDeadlineTimer>

@@ -2,7 +2,7 @@
 // The plant server: one PostgreSQL session through libpq, chosen by a postgresql:// URI.
 
 #include "database/Backend.h"
-#include "database/Dialect.h"
+#include "database/postgres/PostgresDialect.h"
 
 #include <QSet>
 

@@ -10,7 +10,7 @@
 // bar-code read), ORVEX_SOAK_RESTART_SECONDS (60), ORVEX_SOAK_LINES ("1,2,3").
 
 #include "database/Connection.h"
-#include "tests/robustez/PlantaSobCarga.h"
+#include "tests/host/plant/PlantaSobCarga.h"
 #include "tests/support/EstacaoProcesso.h"
 
 #include <QCoreApplication>

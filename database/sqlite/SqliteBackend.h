@@ -2,7 +2,7 @@
 // The embedded engine: one SQLite file in WAL mode holding all six schemas.
 
 #include "database/Backend.h"
-#include "database/Dialect.h"
+#include "database/sqlite/SqliteDialect.h"
 
 #include <QSet>
 

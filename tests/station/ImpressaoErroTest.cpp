@@ -1,6 +1,7 @@
 // The error pre-label: its record, its job's end, failures that return false, and the layout of
 // the box's line.
 
+#include "common/TextLiteral.h"
 #include "database/Query.h"
 #include "registration/ConsultasLeitura.h"
 #include "station/ImpressaoErro.h"
@@ -12,10 +13,6 @@ using namespace orvex;
 using namespace orvex::test;
 
 namespace {
-
-QString s(const char* texto) {
-    return QString::fromUtf8(texto);
-}
 
 TEstacaoEtiquetaErro estacao() {
     return {s("/tmp/porta-erro.zpl"), s("ESTACAO-TESTE")};

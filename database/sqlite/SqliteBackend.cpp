@@ -1,4 +1,4 @@
-#include "database/SqliteBackend.h"
+#include "database/sqlite/SqliteBackend.h"
 
 #include "database/DatabaseError.h"
 #include "database/ResultShape.h"

@@ -2,6 +2,7 @@
 // order of start, acknowledgement and wait, and the failures that turn the box into ERROR_9992
 // (a job that cannot start, a label that is not printed).
 
+#include "common/TextLiteral.h"
 #include "labels/OperatorMessage.h"
 #include "labels/U_GeraEtiquetaProducao.h"
 #include "registration/MensagensCaixa.h"
@@ -23,10 +24,6 @@ namespace m = orvex::mensagens_caixa;
 namespace {
 
 const QString kPorta = QStringLiteral("/tmp/porta-etiqueta.zpl");
-
-QString s(const char* texto) {
-    return QString::fromUtf8(texto);
-}
 
 // A column as a row comparison shows it: NULL, whole numbers without decimals, date-times in
 // the database's text.

@@ -1,7 +1,7 @@
 // The station's OPC library against the PLC simulator (a real OPC UA server) and against a small
 // fake server on loopback that sends what a sound server never sends.
 
-#include "tests/opcua/SimuladorPLC.h"
+#include "tests/channels/opcua/SimuladorPLC.h"
 #include "tests/support/EstacaoProcesso.h"
 
 #include "channels/opcua/OrvexOPC.h"

@@ -1,21 +1,18 @@
+#include "database/DialectRewrite.h"
+
 #include "database/DatabaseError.h"
-#include "database/Dialect.h"
 #include "database/SelectList.h"
-#include "database/SqlTokenizer.h"
 
 #include <QSet>
 
 #include <algorithm>
 
-namespace orvex {
+namespace orvex::dialect {
 
 using sql::Token;
 using Kind = sql::Token::Kind;
-using Tokens = std::vector<Token>;
 
 namespace {
-
-enum class Engine { Sqlite, Postgres };
 
 const QSet<QString>& schemaNames() {
     static const QSet<QString> names{"orvex",     "orvex_pcp", "orvex_fis",
@@ -31,14 +28,6 @@ bool isKeywordBeforeParen(const Token& t) {
                                      "case", "return", "union", "all",   "set",     "into",
                                      "over", "having", "join",  "using", "distinct"};
     return t.is(Kind::Ident) && words.contains(t.text.toLower());
-}
-
-// Positions of the significant tokens.
-std::vector<std::size_t> significantPositions(const Tokens& tokens) {
-    std::vector<std::size_t> sig;
-    for (std::size_t i = 0; i < tokens.size(); ++i)
-        if (tokens[i].isSignificant()) sig.push_back(i);
-    return sig;
 }
 
 bool isOperandToken(const Token& t) {
@@ -312,130 +301,135 @@ Tokens postgresSelectForms(Tokens tk) {
         if (!inserted) return tk;
     }
 }
+}  // namespace
 
-struct Rewriter {
-    const std::function<bool(const QString&)>& isTable;
-    QStringList params;
-    Engine engine = Engine::Sqlite;
-    bool usesSequence = false;
+bool isSchemaName(const QString& name) {
+    return schemaNames().contains(name.toLower());
+}
 
-    QString placeholderFor(const QString& name) {
-        const QString key = name.toLower();
-        qsizetype idx = params.indexOf(key);
-        if (idx < 0) {
-            params.append(key);
-            idx = params.size() - 1;
-        }
-        return (engine == Engine::Postgres ? QStringLiteral("$%1") : QStringLiteral("?%1"))
-            .arg(idx + 1);
+// Positions of the significant tokens.
+std::vector<std::size_t> significantPositions(const Tokens& tokens) {
+    std::vector<std::size_t> sig;
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+        if (tokens[i].isSignificant()) sig.push_back(i);
+    return sig;
+}
+
+QString Rewriter::placeholderFor(const QString& name) {
+    const QString key = name.toLower();
+    qsizetype idx = params.indexOf(key);
+    if (idx < 0) {
+        params.append(key);
+        idx = params.size() - 1;
     }
+    return (engine == Engine::Postgres ? QStringLiteral("$%1") : QStringLiteral("?%1"))
+        .arg(idx + 1);
+}
 
-    QString chain(const QStringList& parts, bool followedByParen, const Token* prevSig) {
-        const QString first = parts[0].toLower();
-        const bool afterAs = prevSig && prevSig->isWord("AS");
-        // Oracle's row address is the row's physical place on PostgreSQL, as a text.
-        if (engine == Engine::Postgres && !followedByParen && parts.back().toLower() == u"rowid" &&
-            !(parts.size() == 1 && afterAs)) {
-            QStringList place = parts;
-            place.back() = QStringLiteral("ctid");
-            return engineChain(place, engine) + QStringLiteral("::text");
-        }
-        if (parts.size() == 1) {
-            // CHAR(n) is a type on PostgreSQL; the character of a code is CHR.
-            if (followedByParen && engine == Engine::Postgres && first == u"char")
-                return QStringLiteral("chr");
-            if (followedByParen) return parts[0];
-            if ((first == u"sysdate" || first == u"systimestamp") && !afterAs)
-                return QStringLiteral("orvex_sysdate()");
-            if (first == u"user" && !afterAs) return QStringLiteral("orvex_user()");
-            if (first == u"minus") return QStringLiteral("EXCEPT");
-            return engineName(parts[0], engine);
-        }
-        const QString last = parts.back().toLower();
-        if (engine == Engine::Postgres) return postgresChain(parts, followedByParen);
-        if (SqliteDialect::isSchemaName(first)) {
-            const QString object = first + QStringLiteral("__") + parts[1].toLower();
-            if (parts.size() == 2) return object;
-            const QString third = parts[2].toLower();
-            if (parts.size() == 3 && (third == u"nextval" || third == u"currval")) {
-                usesSequence = true;
-                return QStringLiteral("orvex_%1('%2.%3')").arg(third, first, parts[1].toLower());
-            }
-            if (isTable(object)) return object + u'.' + engineChain(parts.mid(2), engine);
-            const QString routine = object + QStringLiteral("__") + third;
-            if (parts.size() > 3) throw DatabaseError("Unsupported name: " + parts.join(u'.'));
-            return followedByParen ? routine : routine + QStringLiteral("()");
-        }
-        if (parts.size() == 2 && (last == u"nextval" || last == u"currval")) {
-            usesSequence = true;
-            return QStringLiteral("orvex_%1('%2')").arg(last, first);
-        }
-        return engineChain(parts, engine);
+QString Rewriter::chain(const QStringList& parts, bool followedByParen, const Token* prevSig) {
+    const QString first = parts[0].toLower();
+    const bool afterAs = prevSig && prevSig->isWord("AS");
+    // Oracle's row address is the row's physical place on PostgreSQL, as a text.
+    if (engine == Engine::Postgres && !followedByParen && parts.back().toLower() == u"rowid" &&
+        !(parts.size() == 1 && afterAs)) {
+        QStringList place = parts;
+        place.back() = QStringLiteral("ctid");
+        return engineChain(place, engine) + QStringLiteral("::text");
     }
-
-    // PostgreSQL has real schemas and sequences; a package routine "schema.pkg.routine" is the
-    // function "schema.pkg__routine".
-    QString postgresChain(const QStringList& parts, bool followedByParen) {
-        const QString first = parts[0].toLower();
-        const QString last = parts.back().toLower();
-        if ((last == u"nextval" || last == u"currval") && parts.size() <= 3) {
+    if (parts.size() == 1) {
+        // CHAR(n) is a type on PostgreSQL; the character of a code is CHR.
+        if (followedByParen && engine == Engine::Postgres && first == u"char")
+            return QStringLiteral("chr");
+        if (followedByParen) return parts[0];
+        if ((first == u"sysdate" || first == u"systimestamp") && !afterAs)
+            return QStringLiteral("orvex_sysdate()");
+        if (first == u"user" && !afterAs) return QStringLiteral("orvex_user()");
+        if (first == u"minus") return QStringLiteral("EXCEPT");
+        return engineName(parts[0], engine);
+    }
+    const QString last = parts.back().toLower();
+    if (engine == Engine::Postgres) return postgresChain(parts, followedByParen);
+    if (isSchemaName(first)) {
+        const QString object = first + QStringLiteral("__") + parts[1].toLower();
+        if (parts.size() == 2) return object;
+        const QString third = parts[2].toLower();
+        if (parts.size() == 3 && (third == u"nextval" || third == u"currval")) {
             usesSequence = true;
-            QStringList sequence;
-            for (qsizetype i = 0; i + 1 < parts.size(); ++i) sequence.append(parts[i].toLower());
-            return QStringLiteral("%1('%2')").arg(last, sequence.join(u'.'));
+            return QStringLiteral("orvex_%1('%2.%3')").arg(third, first, parts[1].toLower());
         }
-        if (!SqliteDialect::isSchemaName(first) || parts.size() == 2 ||
-            isTable(first + u'.' + parts[1].toLower()))
-            return engineChain(parts, engine);
+        if (isTable(object)) return object + u'.' + engineChain(parts.mid(2), engine);
+        const QString routine = object + QStringLiteral("__") + third;
         if (parts.size() > 3) throw DatabaseError("Unsupported name: " + parts.join(u'.'));
-        const QString routine =
-            first + u'.' + parts[1].toLower() + QStringLiteral("__") + parts[2].toLower();
         return followedByParen ? routine : routine + QStringLiteral("()");
     }
-
-    QString rewrite(const Tokens& input) {
-        const Tokens tk = rewriteConcatenation(
-            engine == Engine::Postgres ? postgresSelectForms(rewriteDecode(input)) : input,
-            engine == Engine::Postgres);
-        QString out;
-        const Token* prevSig = nullptr;
-        bool firstSignificant = true;
-        for (std::size_t i = 0; i < tk.size(); ++i) {
-            const Token& t = tk[i];
-            if (t.is(Kind::Param)) {
-                out += placeholderFor(t.paramName());
-            } else if (t.is(Kind::Ident)) {
-                QStringList parts{t.text};
-                std::size_t j = i;
-                while (j + 2 < tk.size() && tk[j + 1].isPunct(".") &&
-                       (tk[j + 2].is(Kind::Ident) || tk[j + 2].is(Kind::QuotedIdent))) {
-                    parts.append(tk[j + 2].text);
-                    j += 2;
-                }
-                std::size_t k = j + 1;
-                while (k < tk.size() && !tk[k].isSignificant()) ++k;
-                const bool paren = k < tk.size() && tk[k].isPunct("(");
-                out += chain(parts, paren, prevSig);
-                // Oracle accepts "DELETE table"; the standard form needs FROM.
-                if (firstSignificant && t.isWord("DELETE") && k < tk.size() &&
-                    tk[k].is(Kind::Ident) && !tk[k].isWord("FROM"))
-                    out += QStringLiteral(" FROM");
-                i = j;
-            } else if (t.is(Kind::QuotedIdent)) {
-                out += engineName(t.text, engine);
-            } else if (engine == Engine::Postgres && t.is(Kind::String) && t.text == u"''") {
-                out += QStringLiteral("NULL");  // the suite's database has no empty text
-            } else {
-                out += t.text;
-            }
-            if (t.isSignificant()) {
-                prevSig = &t;
-                firstSignificant = false;
-            }
-        }
-        return out.trimmed();
+    if (parts.size() == 2 && (last == u"nextval" || last == u"currval")) {
+        usesSequence = true;
+        return QStringLiteral("orvex_%1('%2')").arg(last, first);
     }
-};
+    return engineChain(parts, engine);
+}
+
+// PostgreSQL has real schemas and sequences; a package routine "schema.pkg.routine" is the
+// function "schema.pkg__routine".
+QString Rewriter::postgresChain(const QStringList& parts, bool followedByParen) {
+    const QString first = parts[0].toLower();
+    const QString last = parts.back().toLower();
+    if ((last == u"nextval" || last == u"currval") && parts.size() <= 3) {
+        usesSequence = true;
+        QStringList sequence;
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i) sequence.append(parts[i].toLower());
+        return QStringLiteral("%1('%2')").arg(last, sequence.join(u'.'));
+    }
+    if (!isSchemaName(first) || parts.size() == 2 || isTable(first + u'.' + parts[1].toLower()))
+        return engineChain(parts, engine);
+    if (parts.size() > 3) throw DatabaseError("Unsupported name: " + parts.join(u'.'));
+    const QString routine =
+        first + u'.' + parts[1].toLower() + QStringLiteral("__") + parts[2].toLower();
+    return followedByParen ? routine : routine + QStringLiteral("()");
+}
+
+QString Rewriter::rewrite(const Tokens& input) {
+    const Tokens tk = rewriteConcatenation(
+        engine == Engine::Postgres ? postgresSelectForms(rewriteDecode(input)) : input,
+        engine == Engine::Postgres);
+    QString out;
+    const Token* prevSig = nullptr;
+    bool firstSignificant = true;
+    for (std::size_t i = 0; i < tk.size(); ++i) {
+        const Token& t = tk[i];
+        if (t.is(Kind::Param)) {
+            out += placeholderFor(t.paramName());
+        } else if (t.is(Kind::Ident)) {
+            QStringList parts{t.text};
+            std::size_t j = i;
+            while (j + 2 < tk.size() && tk[j + 1].isPunct(".") &&
+                   (tk[j + 2].is(Kind::Ident) || tk[j + 2].is(Kind::QuotedIdent))) {
+                parts.append(tk[j + 2].text);
+                j += 2;
+            }
+            std::size_t k = j + 1;
+            while (k < tk.size() && !tk[k].isSignificant()) ++k;
+            const bool paren = k < tk.size() && tk[k].isPunct("(");
+            out += chain(parts, paren, prevSig);
+            // Oracle accepts "DELETE table"; the standard form needs FROM.
+            if (firstSignificant && t.isWord("DELETE") && k < tk.size() && tk[k].is(Kind::Ident) &&
+                !tk[k].isWord("FROM"))
+                out += QStringLiteral(" FROM");
+            i = j;
+        } else if (t.is(Kind::QuotedIdent)) {
+            out += engineName(t.text, engine);
+        } else if (engine == Engine::Postgres && t.is(Kind::String) && t.text == u"''") {
+            out += QStringLiteral("NULL");  // the suite's database has no empty text
+        } else {
+            out += t.text;
+        }
+        if (t.isSignificant()) {
+            prevSig = &t;
+            firstSignificant = false;
+        }
+    }
+    return out.trimmed();
+}
 
 Tokens trimmed(Tokens tk) {
     while (!tk.empty() && !tk.front().isSignificant()) tk.erase(tk.begin());
@@ -457,6 +451,8 @@ bool startsWithAnyWord(const Tokens& tk, std::initializer_list<const char*> word
     return false;
 }
 
+namespace {
+
 // Reads an identifier chain starting at tk[i] (significant); returns its parts and moves i past it.
 QStringList readChain(const Tokens& tk, std::size_t& i) {
     QStringList parts{tk[i].text};
@@ -472,7 +468,7 @@ QStringList readChain(const Tokens& tk, std::size_t& i) {
 QString routineName(const QStringList& parts, Engine engine) {
     QStringList lower;
     for (const QString& p : parts) lower.append(p.toLower());
-    if (engine == Engine::Postgres && lower.size() > 1 && SqliteDialect::isSchemaName(lower[0]))
+    if (engine == Engine::Postgres && lower.size() > 1 && isSchemaName(lower[0]))
         return lower[0] + u'.' + lower.mid(1).join(QStringLiteral("__"));
     return lower.join(QStringLiteral("__"));
 }
@@ -516,8 +512,9 @@ EngineStatement translateBlockStep(const Tokens& step,
     return {QStringLiteral("SELECT ") + routineName(parts, engine) + args, rw.params};
 }
 
-Translation translateBlock(const Tokens& tk, const std::function<bool(const QString&)>& isTable,
-                           Engine engine) {
+}  // namespace
+
+Translation translateBlock(const Tokens& tk, const IsTable& isTable, Engine engine) {
     // Body between the leading BEGIN and the last END.
     std::size_t begin = 0;
     while (!tk[begin].isSignificant()) ++begin;
@@ -554,157 +551,4 @@ Translation translateBlock(const Tokens& tk, const std::function<bool(const QStr
     return result;
 }
 
-// CREATE / ALTER / DROP SEQUENCE become rows of orvex_sequences.
-Translation translateSequenceDdl(const Tokens& input) {
-    const Tokens tk = trimmed(input);
-    std::vector<const Token*> sig;
-    for (const Token& t : tk)
-        if (t.isSignificant()) sig.push_back(&t);
-    std::size_t i = 2;
-    QStringList name;
-    name.append(sig[i]->text.toLower());
-    while (i + 2 < sig.size() && sig[i + 1]->isPunct(".")) {
-        name.append(sig[i + 2]->text.toLower());
-        i += 2;
-    }
-    ++i;
-    auto numberAfter = [&](const char* w1, const char* w2) -> QString {
-        for (std::size_t k = i; k + 2 < sig.size() + 0; ++k)
-            if (sig[k]->isWord(w1) && sig[k + 1]->isWord(w2)) {
-                QString n = sig[k + 2]->text;
-                if (sig[k + 2]->isPunct("-") && k + 3 < sig.size()) n = "-" + sig[k + 3]->text;
-                return n;
-            }
-        return {};
-    };
-    const QString seq = name.join(u'.');
-    Translation r;
-    r.writes = true;
-    if (sig[0]->isWord("CREATE")) {
-        const QString start = numberAfter("START", "WITH");
-        const QString inc = numberAfter("INCREMENT", "BY");
-        r.statements.push_back(
-            {QStringLiteral("INSERT INTO orvex_sequences (name, next_value, increment) VALUES "
-                            "('%1', %2, %3)")
-                 .arg(seq, start.isEmpty() ? QStringLiteral("1") : start,
-                      inc.isEmpty() ? QStringLiteral("1") : inc),
-             {}});
-    } else if (sig[0]->isWord("DROP")) {
-        r.statements.push_back(
-            {QStringLiteral("DELETE FROM orvex_sequences WHERE name = '%1'").arg(seq), {}});
-    } else {
-        const QString restart = numberAfter("RESTART", "WITH");
-        const QString inc = numberAfter("INCREMENT", "BY");
-        if (!restart.isEmpty())
-            r.statements.push_back(
-                {QStringLiteral("UPDATE orvex_sequences SET next_value = %1 WHERE name = '%2'")
-                     .arg(restart, seq),
-                 {}});
-        if (!inc.isEmpty())
-            r.statements.push_back(
-                {QStringLiteral("UPDATE orvex_sequences SET increment = %1 WHERE name = '%2'")
-                     .arg(inc, seq),
-                 {}});
-    }
-    return r;
-}
-
-bool isSequenceDdl(const Tokens& tk) {
-    std::vector<const Token*> sig;
-    for (const Token& t : tk)
-        if (t.isSignificant()) sig.push_back(&t);
-    return sig.size() >= 3 &&
-           (sig[0]->isWord("CREATE") || sig[0]->isWord("ALTER") || sig[0]->isWord("DROP")) &&
-           sig[1]->isWord("SEQUENCE");
-}
-
-}  // namespace
-
-SqliteDialect::SqliteDialect(std::function<bool(const QString&)> isTable)
-    : isTable_(std::move(isTable)) {}
-
-bool SqliteDialect::isSchemaName(const QString& name) {
-    return schemaNames().contains(name.toLower());
-}
-
-QString SqliteDialect::physicalName(const QString& qualified) {
-    const qsizetype dot = qualified.indexOf(u'.');
-    if (dot < 0) return qualified.toLower();
-    return qualified.left(dot).toLower() + QStringLiteral("__") + qualified.mid(dot + 1).toLower();
-}
-
-Translation SqliteDialect::translate(const QString& text) const {
-    const Tokens tk = sql::tokenize(text);
-    const Token* first = firstSignificant(tk);
-    if (!first) throw DatabaseError("Empty statement");
-    if (first->isWord("BEGIN") || first->isWord("DECLARE")) {
-        if (first->isWord("DECLARE")) throw DatabaseError("DECLARE blocks are not supported");
-        return translateBlock(tk, isTable_, Engine::Sqlite);
-    }
-    if (isSequenceDdl(tk)) return translateSequenceDdl(tk);
-
-    Rewriter rw{isTable_, {}};
-    Translation r;
-    EngineStatement statement{rw.rewrite(tk), rw.params};
-    statement.plan = sql::resultPlan(tk, [this](const Tokens& probe) {
-        Rewriter probeRewriter{isTable_, {}};
-        return probeRewriter.rewrite(probe);
-    });
-    r.statements.push_back(std::move(statement));
-    r.changesSchema = startsWithAnyWord(tk, {"CREATE", "DROP", "ALTER"});
-    r.writes = r.changesSchema || rw.usesSequence ||
-               startsWithAnyWord(tk, {"INSERT", "UPDATE", "DELETE", "MERGE", "REPLACE"});
-    return r;
-}
-
-PostgresDialect::PostgresDialect(std::function<bool(const QString&)> isTable)
-    : isTable_(std::move(isTable)) {}
-
-namespace {
-
-// Table definitions in the suite's types: its whole numbers have up to 18 digits (pre-labels of
-// ten), more than PostgreSQL's integer holds; PostgreSQL's timestamp keeps fractions of a second
-// (the suite's dates have none) and its binary type is bytea. An index is named without its
-// schema (it always lives in its table's).
-Tokens postgresDdl(Tokens tk) {
-    const std::vector<std::size_t> sig = significantPositions(tk);
-    if (sig.size() > 4 && tk[sig[0]].isWord("CREATE") && tk[sig[1]].isWord("INDEX") &&
-        tk[sig[3]].isPunct(".")) {
-        tk.erase(tk.begin() + static_cast<std::ptrdiff_t>(sig[2]),
-                 tk.begin() + static_cast<std::ptrdiff_t>(sig[3] + 1));
-        return tk;
-    }
-    for (Token& t : tk) {
-        if (t.isWord("TIMESTAMP")) t.text = QStringLiteral("timestamp(0)");
-        if (t.isWord("INTEGER")) t.text = QStringLiteral("bigint");
-        if (t.isWord("BLOB")) t.text = QStringLiteral("bytea");
-    }
-    return tk;
-}
-
-}  // namespace
-
-Translation PostgresDialect::translate(const QString& text) const {
-    Tokens tk = sql::tokenize(text);
-    const Token* first = firstSignificant(tk);
-    if (!first) throw DatabaseError("Empty statement");
-    if (first->isWord("BEGIN") || first->isWord("DECLARE")) {
-        if (first->isWord("DECLARE")) throw DatabaseError("DECLARE blocks are not supported");
-        return translateBlock(tk, isTable_, Engine::Postgres);
-    }
-    Translation r;
-    r.changesSchema = startsWithAnyWord(tk, {"CREATE", "DROP", "ALTER"});
-    const Tokens engineTokens = r.changesSchema ? postgresDdl(tk) : tk;
-    Rewriter rw{isTable_, {}, Engine::Postgres};
-    EngineStatement statement{rw.rewrite(engineTokens), rw.params};
-    statement.plan = sql::resultPlan(tk, [this](const Tokens& probe) {
-        Rewriter probeRewriter{isTable_, {}, Engine::Postgres};
-        return probeRewriter.rewrite(probe);
-    });
-    r.statements.push_back(std::move(statement));
-    r.writes = r.changesSchema || rw.usesSequence ||
-               startsWithAnyWord(tk, {"INSERT", "UPDATE", "DELETE", "MERGE"});
-    return r;
-}
-
-}  // namespace orvex
+}  // namespace orvex::dialect
