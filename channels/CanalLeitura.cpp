@@ -41,6 +41,7 @@ bool TContextoCanal::aguardaTroca(const std::function<bool(TTrocaDados::Estado&)
 
 void TCanalLeitura::abre(TContextoCanal&) {}
 void TCanalLeitura::RespondeEsteira(TContextoCanal&, const QString&) {}
+void TCanalLeitura::concluiCaixa(TContextoCanal&, bool) {}
 void TCanalLeitura::fecha() {}
 void TCanalLeitura::EntregaConexoes(TConexoesMantidas&) {}
 void TCanalLeitura::sinaliza(SinalEstacao) {}

@@ -6,7 +6,8 @@
 // the station's window or thread.
 //
 // Threads: `abre`, `fecha`, `EntregaConexoes` and `sinaliza` run on the user-interface thread
-// (the devices live there); `LeituraEsteira` and `RespondeEsteira` run on the reading thread.
+// (the devices live there); `LeituraEsteira`, `RespondeEsteira` and `concluiCaixa` run on the
+// reading thread.
 
 #include "channels/MonitorEsteira.h"
 #include "channels/TrocaDados.h"
@@ -144,6 +145,9 @@ public:
     // Answers the conveyor of the box in hand; a box whose connection has gone gets none (the
     // monitor says so). Channels whose peer takes no answer ignore it.
     virtual void RespondeEsteira(TContextoCanal& contexto, const QString& resposta);
+    // Hears how the box it delivered ended: `registrada` when a lot entry was written and kept.
+    // Reading thread.
+    virtual void concluiCaixa(TContextoCanal& contexto, bool registrada);
     // Closes every device or link; repeated calls and devices already closed are harmless.
     virtual void fecha();
     // Gives up the conveyor connections to `destino` for the run that replaces this one; they

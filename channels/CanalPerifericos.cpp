@@ -361,11 +361,24 @@ void TCanalPerifericos::RespondeEsteira(TContextoCanal& ctx, const QString& resp
         QStringLiteral("Conexão da esteira encerrada, resposta não enviada: ") + resposta);
 }
 
+// The same message sent again is not a second box only when the first one registered its box: a
+// message whose processing failed (a check, a database that was locked) registered nothing, and
+// the conveyor that retries it gets it processed again.
+void TCanalPerifericos::concluiCaixa(TContextoCanal& ctx, bool registrada) {
+    if (registrada || mensagemAtual_.isEmpty()) return;
+    ctx.troca().altera([this](TTrocaDados::Estado& e) {
+        if (e.vControleValor != mensagemAtual_) return;
+        e.vControleValor.clear();
+        e.respostasControle.clear();
+    });
+}
+
 // ---------------------------------------------------------------- reading step
 
 QString TCanalPerifericos::LeituraEsteira(TContextoCanal& ctx) {
     ctx.estado().vERRO.clear();
     origemAtual_.reset();
+    mensagemAtual_.clear();
     switch (ctx.estado().esteira()) {
         case TipoEsteira::Aplipack:
             return leituraAplipack(ctx);
@@ -411,7 +424,10 @@ std::optional<TMensagemRecebida> TCanalPerifericos::proximaMensagem(TContextoCan
             registraRecusas(ctx, recusas, naoGuardadas);
             return std::nullopt;
         }
-        if (!repetida) return mensagem;
+        if (!repetida) {
+            if (mensagemDeEsteira) mensagemAtual_ = mensagem->texto;
+            return mensagem;
+        }
         respondeRepetida(ctx, *mensagem, respostasAnteriores);
     }
 }

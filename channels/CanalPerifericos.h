@@ -36,6 +36,8 @@ public:
     // Sends a reply to the "Torfresma" conveyor on the connection the box in hand came from, as
     // Windows-1252 text; a box whose connection has gone gets none (the monitor says so).
     void RespondeEsteira(TContextoCanal& ctx, const QString& resposta) override;
+    // A conveyor message whose box registered nothing is processed again when it comes again.
+    void concluiCaixa(TContextoCanal& ctx, bool registrada) override;
     void fecha() override;
     void EntregaConexoes(TConexoesMantidas& destino) override;
 
@@ -118,6 +120,8 @@ private:
     int linhaSelecionada_ = 0;
     // The conveyor connection of the box in hand (reading thread).
     std::shared_ptr<TConexaoEsteira> origemAtual_;
+    // The conveyor message of the box in hand, as it came (reading thread).
+    QString mensagemAtual_;
 };
 
 }  // namespace orvex

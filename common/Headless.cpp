@@ -13,16 +13,23 @@ std::atomic<bool> headlessFlag{false};
 std::mutex outputMutex;
 }  // namespace
 
-bool isHeadless() { return headlessFlag.load(); }
-void setHeadless(bool headless) { headlessFlag.store(headless); }
+bool isHeadless() {
+    return headlessFlag.load();
+}
+void setHeadless(bool headless) {
+    headlessFlag.store(headless);
+}
 
+// The message goes to standard error in both modes: with a screen the operator also sees it, and
+// the plant's log (the journal of a service) keeps it.
 int execModal(QDialog& dialog, const QString& text, int defaultResult) {
-    if (!isHeadless()) return dialog.exec();
-    std::lock_guard lock(outputMutex);
-    const QByteArray line = (dialog.windowTitle() + QStringLiteral(": ") + text).toUtf8();
-    std::fprintf(stderr, "%s\n", line.constData());
-    std::fflush(stderr);
-    return defaultResult;
+    {
+        std::lock_guard lock(outputMutex);
+        const QByteArray line = (dialog.windowTitle() + QStringLiteral(": ") + text).toUtf8();
+        std::fprintf(stderr, "%s\n", line.constData());
+        std::fflush(stderr);
+    }
+    return isHeadless() ? defaultResult : dialog.exec();
 }
 
 void writeStatusLine(const QString& text) {

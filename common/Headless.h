@@ -1,7 +1,7 @@
 #pragma once
 // Unattended runs (the host's --headless mode, tests): modal windows must never wait for a
-// person. Every modal window of the library goes through execModal, which in headless mode writes
-// the window's text to standard error and answers with the window's default button.
+// person. Every modal window of the library goes through execModal, which writes the window's
+// text to standard error and, in headless mode, answers with the window's default button.
 
 #include <QString>
 
@@ -12,8 +12,8 @@ namespace orvex {
 bool isHeadless();
 void setHeadless(bool headless);
 
-// Shows a dialog modally and returns its result; headless: writes "caption: text" to standard
-// error and returns defaultResult without showing it.
+// Writes "caption: text" to standard error, then shows the dialog modally and returns its result;
+// headless: returns defaultResult without showing it.
 int execModal(QDialog& dialog, const QString& text, int defaultResult);
 
 // Writes one line to standard output at once (status texts of a headless run).

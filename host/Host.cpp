@@ -10,6 +10,7 @@
 #include "host/LibraryModule.h"
 #include "station/U_ProducaoAutomatizada.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -85,7 +86,12 @@ private:
 };
 
 // Stops the station as "Parar" does and closes its window; with no window, ends the event loop.
+// A modal window waiting for an operator (a warning, an error) would keep the process alive: it
+// is closed first, as its close button would close it.
 void shutDownStation() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->isModal() && widget != globals().F_ProducaoAutomatizada)
+            widget->close();
     if (TF_ProducaoAutomatizada* window = globals().F_ProducaoAutomatizada)
         window->stopAndClose();
     else

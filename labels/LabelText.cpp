@@ -5,7 +5,8 @@
 namespace orvex::labeltext {
 
 QString shortestDecimal(double value) {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    // Fixed notation: a number's text never takes an exponent (100000 is "100000", not "1e+05").
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 
 QString displayText(const Value& value) {

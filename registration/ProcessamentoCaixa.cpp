@@ -144,12 +144,27 @@ void TProcessamentoCaixa::GravaFalha() {
     falhaGravada_ = true;
 }
 
+// The line of a box's log row: the box's line; when a check failed before the line was read, the
+// line of its pre-label when that can be read; else the line the station serves ('TODAS' leaves
+// it without one). The station's grid shows a line's rows only.
+int TProcessamentoCaixa::LinhaDoLog() const {
+    if (caixa_.vLinhaProducao != 0) return caixa_.vLinhaProducao;
+    const Value numero = caixa::numeroPreEtiqueta(caixa_.FNumeroCaixa);
+    if (!numero.isVoid()) {
+        Params p;
+        p[s("id_pre_etiqueta")] = numero;
+        const int linha = banco_.valor(sql::LinhaDaPreEtiqueta, p).toInt();
+        if (linha != 0) return linha;
+    }
+    return contexto_.linhaSelecionada[s("ID_LINHA_PRODUCAO")].toInt();
+}
+
 double TProcessamentoCaixa::GravaLog(const QString& mensagem, const Value& preEtiqueta,
                                      const Value& loteEntrada) {
     const double id = banco_.proximoValor(consultas::ProximoProducaoAutomatica);
     Params p;
     p[s("id_producao_automatica")] = id;
-    p[s("id_linha_producao")] = caixa::nuloSeZero(caixa_.vLinhaProducao);
+    p[s("id_linha_producao")] = caixa::nuloSeZero(LinhaDoLog());
     p[s("id_pre_etiqueta")] = preEtiqueta;
     p[s("id_lote_entrada")] = loteEntrada;
     p[s("data_producao")] = caixa_.data_producao.isVoid() ? Value::null() : caixa_.data_producao;

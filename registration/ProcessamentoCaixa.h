@@ -146,6 +146,7 @@ private:
     void GravaRegistro(TPassosCaixa& passos);
     void GravaFalha();
     // Writes one log row of the box; returns its id.
+    int LinhaDoLog() const;
     double GravaLog(const QString& mensagem, const Value& preEtiqueta, const Value& loteEntrada);
     void ConcluiCaixaRegistrada();
     void ReportaErroCaixa();

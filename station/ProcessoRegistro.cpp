@@ -60,8 +60,17 @@ void TProcessoRegistro::ligaEtiquetas(TThreadLeitura& thread) {
         etiqueta_->PreparaEtiqueta(caixa, 1, caixa.numeroCaixa);
     };
     processamento_->ImpressaoErro = [this, t](int quantidade, const QString& idLog, double idioma) {
-        const double layout = LayoutPreEtiquetaErro(t->consultas.Q_LinhaProducao,
-                                                    processamento_->caixa().vLinhaProducao);
+        // A box whose line is not known yet (a string that cannot be taken apart) takes the
+        // layout of the line the station serves; with no line at all there is no layout to print.
+        const int linha = processamento_->caixa().vLinhaProducao != 0
+                              ? processamento_->caixa().vLinhaProducao
+                              : t->linhaDaExecucao().idLinha;
+        if (linha == 0) {
+            t->monitor().registraErro(
+                QStringLiteral("Pré-etiqueta de erro não impressa: linha da caixa desconhecida"));
+            return;
+        }
+        const double layout = LayoutPreEtiquetaErro(t->consultas.Q_LinhaProducao, linha);
         ImpressaoErro(estacaoEtiquetaErro_, layout, quantidade, idLog, idioma);
     };
 }

@@ -194,6 +194,8 @@ void RunSupervisor::setIntervaloReinicio(int ms) {
 // Runs once a reading thread's run has returned. A thread that a restart has already replaced
 // only closes its devices and goes: the station's state belongs to the new one.
 void RunSupervisor::ExecutarDepoisThread(TThreadLeitura* thread) {
+    // A run ended by a failure tells its peer it is not ready while its link is still open.
+    if (thread->TerminouComErro()) thread->canal().sinaliza(SinalEstacao::Parado);
     thread->FechaDispositivos();
     const bool atual = thread == threadAtual_;
     bool reinicia = false;

@@ -21,10 +21,6 @@ namespace {
 constexpr std::chrono::milliseconds kPrimeiraEspera{1000};
 constexpr std::chrono::milliseconds kMaiorEspera{30000};
 
-const QString kLinhaDaPreEtiqueta = QStringLiteral(
-    "select id_linha_producao from orvex_pcp.pre_etiqueta where id_pre_etiqueta = "
-    ":id_pre_etiqueta");
-
 Value textoOuNulo(const QString& texto) {
     return texto.isEmpty() ? Value::null() : Value(texto);
 }
@@ -229,12 +225,15 @@ void TThreadLeitura::GravaRegistro(const TRegistroFalha& r) {
     aux.close();
     int linha = r.id_linha_producao;
     if (linha == 0 && !r.id_pre_etiqueta.isVoid()) {
-        aux.setSql(kLinhaDaPreEtiqueta);
+        aux.setSql(sql::LinhaDaPreEtiqueta);
         aux.param(QStringLiteral("id_pre_etiqueta")) = r.id_pre_etiqueta;
         aux.open();
         if (!aux.isEmpty()) linha = aux.field(QStringLiteral("id_linha_producao")).toInt();
         aux.close();
     }
+    // A box whose line is not known from its pre-label either is logged on the line the station
+    // serves, so that the station's grid shows it.
+    if (linha == 0) linha = linha_.idLinha;
 
     insere.param(QStringLiteral("id_producao_automatica")) = id;
     insere.param(QStringLiteral("id_linha_producao")) = linha != 0 ? Value(linha) : Value::null();
@@ -297,6 +296,7 @@ void TThreadLeitura::ExecutaTurno() {
     }
     if (!vERRO.isEmpty()) processo_->ReportaErroCaixa(*this);
     if (FRetorno.isEmpty() && vERRO.isEmpty()) return;
+    canal_->concluiCaixa(*contexto_, vIdLoteEntrada > 0);
     const bool registrada = vERRO.isEmpty() && vIdLoteEntrada > 0;
     monitor_.registraCaixa(FRetorno, !vERRO.isEmpty() ? vERRO
                                      : registrada     ? mensagens::GeradoLoteEntrada
@@ -328,6 +328,7 @@ void TThreadLeitura::TrataBancoIndisponivel(const QString& descricao) {
     monitor_.registraErro(QStringLiteral("Banco de dados indisponível: ") + descricao);
     const QString mensagem = MensagemDaFalha();
     RespondeFalha(mensagem);
+    canal_->concluiCaixa(*contexto_, false);
     supervisor_.pendentes().adiciona(RegistroDaFalha(mensagem));
     monitor_.registraCaixa(FRetorno, mensagem);
     if (!aguardandoBanco_.exchange(true)) avisaBancoIndisponivel(true);
@@ -393,6 +394,7 @@ void TThreadLeitura::TrataErroExecucao(const QString& descricao) {
     const TRegistroFalha registro = RegistroDaFalha(mensagem);
     try {
         RespondeFalha(mensagem);
+        canal_->concluiCaixa(*contexto_, false);
         GravaRegistro(registro);
     } catch (const DatabaseError& e) {
         monitor_.registraErro(QStringLiteral("registro do erro não gravado: ") + e.message());

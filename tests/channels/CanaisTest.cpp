@@ -89,11 +89,13 @@ public:
     }
 
 private:
+    // A box without error counts as registered (a lot entry kept), as the registration's would.
     void grava(TThreadLeitura& t) {
         {
             std::lock_guard l(r_->mutex);
             r_->caixas.push_back({t.FRetorno, t.vERRO});
         }
+        if (t.vERRO.isEmpty()) t.vIdLoteEntrada = 1;
         t.RespondeEsteira(t.vERRO.isEmpty() ? mensagens_caixa::RespostaTorfresmaOk
                                             : QStringLiteral("400: ") + t.vERRO);
     }

@@ -6,6 +6,7 @@
 #include "tests/support/TestDatabase.h"
 
 #include "common/Headless.h"
+#include "database/Connection.h"
 #include "registration/MensagensCaixa.h"
 #include "station/MontagemEstacao.h"
 #include "station/U_ProducaoAutomatizada.h"
@@ -159,15 +160,35 @@ TEST_F(RespostasTorfresma, ARepeatedMessageGetsTheFirstReplyAgain) {
     EXPECT_EQ(linhasLog().size(), 2);
 }
 
+// A box refused because the database was locked registered nothing: when the conveyor sends it
+// again, it is processed again (and registered once the database answers), instead of getting
+// the refusal back.
+TEST_F(RespostasTorfresma, ABoxRefusedDuringALockIsProcessedWhenSentAgain) {
+    db.connection().setBusyTimeout(100);
+    auto outroPrograma = db.openAnother();
+    auto trava = std::make_unique<Transaction>(*outroPrograma);
+    EsteiraTorfresma esteira;
+    ASSERT_TRUE(esteira.conecta(porta));
+    esteira.envia(caixaDemo(31));
+    ASSERT_EQ(esteira.aguardaRespostas(1),
+              QStringList{m::PrefixoRespostaTorfresmaErro + m::ERROR_9999.texto});
+    trava->rollback();
+    esteira.envia(caixaDemo(31));
+    EXPECT_EQ(esteira.aguardaRespostas(2).value(1), m::RespostaTorfresmaOk);
+    EXPECT_EQ(db.scalar("select count(*) from orvex_pcp.lote_entrada").toInt(), 1);
+    EXPECT_EQ(linhasLog(),
+              (QStringList{QString::fromLatin1(caixaDemo(31)) + " | " + m::ERROR_9999.texto,
+                           QString::fromLatin1(caixaDemo(31)) + " | " + m::GeradoLoteEntrada}));
+}
+
 // A message that is not a box data string is that box's error: ERROR_0019 with the text received
 // (as much of it as a log row keeps), and the station serves the next box.
 struct Malformada {
     const char* caso;
     QByteArray texto;
-    QStringList recebidos;  // the texts the station took from it, in order: one reply each
-    // Those that left a log row, when not all did (a text equal to the one before is a repeat:
-    // it gets the same reply and no row).
-    QStringList registrados = {};
+    // The texts the station took from it, in order: one reply and one log row each (a text
+    // equal to the one before registered nothing, so it is processed again).
+    QStringList recebidos;
 };
 
 class MensagemMalformada : public RespostasTorfresma,
@@ -183,9 +204,7 @@ TEST_P(MensagemMalformada, IsABoxErrorAndTheNextBoxIsServed) {
     QStringList respostas, linhas;
     for (const QString& recebido : GetParam().recebidos)
         respostas << QStringLiteral("400: ") + erro(recebido);
-    const QStringList& registrados =
-        GetParam().registrados.isEmpty() ? GetParam().recebidos : GetParam().registrados;
-    for (const QString& recebido : registrados)
+    for (const QString& recebido : GetParam().recebidos)
         linhas << recebido.left(200) + " | " + erro(recebido);
     EXPECT_EQ(esteira.aguardaRespostas(static_cast<int>(respostas.size())), respostas);
     esteira.envia(caixaDemo(31));
@@ -193,6 +212,11 @@ TEST_P(MensagemMalformada, IsABoxErrorAndTheNextBoxIsServed) {
               respostas + QStringList{m::RespostaTorfresmaOk});
     EXPECT_EQ(linhasLog(), linhas + QStringList{QString::fromLatin1(caixaDemo(31)) + " | " +
                                                 m::GeradoLoteEntrada});
+    // Every row is on the line the station serves, so that its grid shows the refused boxes.
+    EXPECT_EQ(db.scalar("select count(*) from orvex_pcp.producao_automatica "
+                        "where id_linha_producao = 3")
+                  .toInt(),
+              static_cast<int>(GetParam().recebidos.size()) + 1);
     EXPECT_TRUE(janela->emExecucao());
 }
 
@@ -217,8 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Ten kilobytes without an end: cut into messages of 4096, 4096 and 2048 characters.
         Malformada{"TenKilobytesOfA",
                    QByteArray(10240, 'A'),
-                   {QString(4096, u'A'), QString(4096, u'A'), QString(2048, u'A')},
-                   {QString(4096, u'A'), QString(2048, u'A')}}),
+                   {QString(4096, u'A'), QString(4096, u'A'), QString(2048, u'A')}}),
     [](const auto& info) { return std::string(info.param.caso); });
 
 }  // namespace

@@ -56,6 +56,15 @@ protected:
         return serverDatabases.back()->fileName();
     }
 
+    // Reads the process's standard error (its read channel) until the text shows.
+    static void aguardaNoErro(QProcess& p, const QString& texto) {
+        QString err;
+        while (!err.contains(texto)) {
+            ASSERT_TRUE(p.waitForReadyRead(30000)) << err.toStdString();
+            err += QString::fromUtf8(p.readAllStandardError());
+        }
+    }
+
     std::vector<std::unique_ptr<TestDatabase>> serverDatabases;
 };
 
@@ -114,6 +123,34 @@ TEST_F(HostProgram, InitDbRefusesToOverwrite) {
     EXPECT_EQ(host({"init-db", db, "--force"}).exitCode, 0);
 }
 
+// With a screen, a warning left open (the demo's "Asuan" line whose PLC does not answer) does not
+// keep the process alive: SIGTERM closes it and the station ends.
+TEST_F(HostProgram, SigtermEndsAWindowWithAWarningOpen) {
+    const QString db = newDatabase("demo.db");
+    ASSERT_EQ(host({"init-db", db, "--demo"}).exitCode, 0);
+    QTcpServer livre;
+    ASSERT_TRUE(livre.listen(QHostAddress::LocalHost));
+    const QString semPLC = QStringLiteral("opc.tcp://127.0.0.1:%1").arg(livre.serverPort());
+    livre.close();
+    orvex::Params p;
+    p["url"] = semPLC;
+    orvex::Connection::open(db)->execute(
+        "update orvex_pcp.parametro_balanca set plc_tag_server = :url", p);
+
+    QProcess station;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert("QT_QPA_PLATFORM", "offscreen");
+    station.setProcessEnvironment(ambiente);
+    station.setReadChannel(QProcess::StandardError);
+    station.setWorkingDirectory(dir.path());
+    station.start(kHost, {"run", db, "--line", "4", "--start"});
+    ASSERT_NO_FATAL_FAILURE(aguardaNoErro(station, ".:: Advertência ::.: ERROR_9995"));
+    ::kill(static_cast<pid_t>(station.processId()), SIGTERM);
+    ASSERT_TRUE(station.waitForFinished(10000));
+    EXPECT_EQ(station.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(station.exitCode(), 0);
+}
+
 TEST_F(HostProgram, DemoStationOpensHeadlessAndClosesOnSigterm) {
     const QString db = newDatabase("demo.db");
     ASSERT_EQ(host({"init-db", db, "--demo"}).exitCode, 0);
@@ -121,11 +158,7 @@ TEST_F(HostProgram, DemoStationOpensHeadlessAndClosesOnSigterm) {
     p.setReadChannel(QProcess::StandardError);
     p.setWorkingDirectory(dir.path());
     p.start(kHost, {"run", db, "--headless"});
-    QString err;
-    while (!err.contains("station library ready")) {
-        ASSERT_TRUE(p.waitForReadyRead(30000)) << err.toStdString();
-        err += QString::fromUtf8(p.readAllStandardError());
-    }
+    ASSERT_NO_FATAL_FAILURE(aguardaNoErro(p, "station library ready"));
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);

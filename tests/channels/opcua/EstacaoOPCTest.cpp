@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <mutex>
 
 using namespace orvex;
@@ -59,8 +61,13 @@ private:
 class Gravador : public TProcessoCaixa {
 public:
     explicit Gravador(std::shared_ptr<Recebidas> r) : r_(std::move(r)) {}
+    // A box string that starts with "X" says ready and then fails unexpectedly.
     void RegistraProducao(TThreadLeitura& t) override {
         r_->adiciona(t);
+        if (t.FRetorno.startsWith(u'X')) {
+            t.Aguardando();
+            throw std::runtime_error("falha inesperada");
+        }
         t.Impressao();
         t.Aguardando();
     }
@@ -180,6 +187,18 @@ TEST_F(EstacaoOPC, BoxIsTakenAcknowledgedAndNotTakenTwice) {
     para();
     EXPECT_EQ(plc.le(QStringLiteral("Esteira.Pronto")), QStringLiteral("0"));
     EXPECT_EQ(janela->textoStatus(), QStringLiteral("Parado"));
+}
+
+// A run ended by an unexpected failure tells the PLC the station is not ready before its link
+// closes, so that no box is sent while nothing takes it; the run that replaces it is ready again.
+TEST_F(EstacaoOPC, ARunEndedByAFailureTellsThePlcItIsNotReady) {
+    iniciaSimulador();
+    inicia();
+    ASSERT_TRUE(plcMostra("Esteira.Pronto", "1"));
+    plc.enviaCaixa(QStringLiteral("X") + kCaixa.mid(1));
+    ASSERT_TRUE(aguardaAte([&] { return janela->reinicioAgendado(); }));
+    EXPECT_EQ(plc.le(QStringLiteral("Esteira.Pronto")), QStringLiteral("0"));
+    EXPECT_TRUE(plcMostra("Esteira.Pronto", "1"));
 }
 
 // A data slot that is not a character code fails the pass once, however long the PLC leaves it;
