@@ -404,10 +404,8 @@ std::optional<TMensagemRecebida> TCanalPerifericos::proximaMensagem(TContextoCan
                 naoGuardadas = std::exchange(e.recusasNaoGuardadas, 0);
                 return true;
             }
-            auto& filaMensagens = e.filas[fila];
-            if (filaMensagens.empty()) return false;
-            mensagem = std::move(filaMensagens.front());
-            filaMensagens.pop_front();
+            mensagem = TTrocaDados::retiraNaVez(e, fila);
+            if (!mensagem) return false;
             if (!mensagemDeEsteira) return true;
             repetida = mensagem->texto == e.vControleValor;
             if (repetida) {

@@ -8,6 +8,10 @@
 #include <QMetaObject>
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <iterator>
+#include <map>
+
 namespace orvex {
 
 namespace {
@@ -44,18 +48,80 @@ bool TConexaoEsteira::envia(const QString& texto) const {
 
 TTrocaDados::TTrocaDados() = default;
 
+namespace {
+
+std::uint64_t idDaConexao(const std::shared_ptr<TConexaoEsteira>& origem) {
+    return origem ? origem->id() : 0;
+}
+
+// The connection with the most boxes waiting in a queue, and how many it has; and how many
+// `conexao` has.
+struct Parcelas {
+    std::uint64_t maior = 0;
+    long doMaior = 0;
+    long daConexao = 0;
+};
+
+Parcelas parcelas(const std::deque<TMensagemRecebida>& fila, std::uint64_t conexao) {
+    std::map<std::uint64_t, long> porConexao;
+    for (const TMensagemRecebida& m : fila) ++porConexao[idDaConexao(m.origem)];
+    Parcelas p;
+    for (const auto& [id, quantidade] : porConexao)
+        if (quantidade > p.doMaior) p = {id, quantidade, 0};
+    p.daConexao = porConexao[conexao];
+    return p;
+}
+
+}  // namespace
+
+std::optional<TMensagemRecebida> TTrocaDados::retiraNaVez(Estado& estado, Fila fila) {
+    auto& mensagens = estado.filas[fila];
+    if (mensagens.empty()) return std::nullopt;
+    const std::uint64_t ultima = estado.ultimaConexao[fila];
+    // The next connection after the last one served, wrapping around to the lowest.
+    auto escolhida = mensagens.end();
+    auto menor = mensagens.begin();
+    for (auto it = mensagens.begin(); it != mensagens.end(); ++it) {
+        const std::uint64_t id = idDaConexao(it->origem);
+        if (id < idDaConexao(menor->origem)) menor = it;
+        if (id > ultima && (escolhida == mensagens.end() || id < idDaConexao(escolhida->origem)))
+            escolhida = it;
+    }
+    if (escolhida == mensagens.end()) escolhida = menor;
+    TMensagemRecebida mensagem = std::move(*escolhida);
+    mensagens.erase(escolhida);
+    estado.ultimaConexao[fila] = idDaConexao(mensagem.origem);
+    return mensagem;
+}
+
 bool TTrocaDados::enfileira(Fila fila, TMensagemRecebida mensagem) {
+    std::optional<TMensagemRecebida> despejada;
+    bool aceita = true;
     {
         std::lock_guard lock(mutex_);
         auto& filaMensagens = estado_.filas[fila];
         if (filaMensagens.size() >= capacidade_) {
-            guardaRecusa(estado_, {fila, std::move(mensagem), mensagens::RecusaFilaCheia});
-            return false;
+            const Parcelas p = parcelas(filaMensagens, idDaConexao(mensagem.origem));
+            if (p.doMaior > p.daConexao + 1) {
+                // The newest box of the connection with the most waiting makes room.
+                const auto ultima = std::find_if(
+                    filaMensagens.rbegin(), filaMensagens.rend(),
+                    [&p](const TMensagemRecebida& m) { return idDaConexao(m.origem) == p.maior; });
+                despejada = std::move(*ultima);
+                filaMensagens.erase(std::next(ultima).base());
+                guardaRecusa(estado_, {fila, *despejada, mensagens::RecusaFilaCheia});
+            } else {
+                guardaRecusa(estado_, {fila, std::move(mensagem), mensagens::RecusaFilaCheia});
+                aceita = false;
+            }
         }
-        filaMensagens.push_back(std::move(mensagem));
+        if (aceita) filaMensagens.push_back(std::move(mensagem));
     }
+    if (despejada && despejada->origem)
+        despejada->origem->envia(mensagens_caixa::PrefixoRespostaTorfresmaErro +
+                                 mensagens::RecusaFilaCheia);
     mudou_.notify_all();
-    return true;
+    return aceita;
 }
 
 void TTrocaDados::devolve(Fila fila, TMensagemRecebida mensagem) {

@@ -1,8 +1,12 @@
 #pragma once
 // The window's hand-off between the devices' handlers (user-interface thread) and the reading
-// thread. Boxes wait in one bounded queue per channel, in arrival order: the bar-code reader's
-// scans, the "Aplipack" server's messages and the "Torfresma" conveyor's messages, each with the
-// connection it came from. A box that finds its queue full is refused, never dropped silently:
+// thread. Boxes wait in one bounded queue per channel: the bar-code reader's scans, the
+// "Aplipack" server's messages and the "Torfresma" conveyor's messages, each with the connection
+// it came from. A queue is shared fairly between connections: the waiting boxes of different
+// connections are taken in turn (each connection's own boxes in the order they came), and when
+// the queue is full the connection with the most boxes waiting gives up its newest one to a
+// connection with fewer, so a peer that floods the station slows only itself while a single
+// conveyor may still fill the whole queue. A box that finds its queue full is refused, never dropped silently:
 // the refusal waits here until the reading thread records it. The scale's strings are not boxes:
 // the serial scale's last packet and the network scale's running text are kept for the weighing
 // window that is open. One lock guards everything, held only while entries are copied; every
@@ -22,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -70,8 +75,9 @@ public:
     enum Fila { FilaLeitor, FilaAplipack, FilaTorfresma, QuantidadeFilas };
     // Boxes a channel may hold while the reading thread is busy with another.
     static constexpr std::size_t kCapacidadePadrao = 32;
-    // Refusals kept until the reading thread records them; beyond that only counted.
-    static constexpr std::size_t kRecusasGuardadas = 100;
+    // Refusals kept until the reading thread records them, each as a log row; beyond that (a
+    // flood no conveyor sends) only counted, so that memory stays bounded.
+    static constexpr std::size_t kRecusasGuardadas = 10000;
     // The most of the network scale's text kept between two takes.
     static constexpr qsizetype kTextoBalancaRede = 4096;
 
@@ -84,14 +90,22 @@ public:
         QStringList respostasControle;    // the replies that message got
         std::deque<TMensagemRecusada> recusadas;
         std::size_t recusasNaoGuardadas = 0;
+        // Per channel, the connection whose box was taken last (0: none, or not a connection).
+        std::array<std::uint64_t, QuantidadeFilas> ultimaConexao{};
     };
     using Relogio = std::chrono::steady_clock;
 
     TTrocaDados();
 
-    // Appends a message to its channel's queue; false when the queue is full (the message is
-    // then kept as refused, with the motive mensagens::RecusaFilaCheia).
+    // Appends a message to its channel's queue; false when the queue is full and its connection
+    // already has its share of it (the message is then kept as refused, with the motive
+    // mensagens::RecusaFilaCheia). A full queue makes room for a connection with fewer boxes
+    // waiting by refusing the newest box of the one with the most, whose conveyor is told so.
     bool enfileira(Fila fila, TMensagemRecebida mensagem);
+    // Takes the next message of a queue in turn: the oldest message of the first connection,
+    // after the one served last, that has one waiting (messages without a connection count as
+    // one connection). None when the queue is empty. Runs under the lock (inside aguarda).
+    static std::optional<TMensagemRecebida> retiraNaVez(Estado& estado, Fila fila);
     // Puts a message taken back at the front of its queue (its box could not be served).
     void devolve(Fila fila, TMensagemRecebida mensagem);
     // Takes every queued message out as refused with the motive given (the station stops).

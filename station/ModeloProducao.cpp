@@ -61,9 +61,11 @@ void TModeloProducao::carrega(const Query& consulta) {
     beginResetModel();
     linhas_.clear();
     ids_.clear();
+    ultimoId_ = 0;
     for (int linha = 0; linha < consulta.recordCount(); ++linha) {
         linhas_.push_back(linhaDe(consulta, linha));
-        ids_.insert(consulta.fieldAt(linha, QStringLiteral("id_producao_automatica")).toInt64());
+        ultimoId_ = consulta.fieldAt(linha, QStringLiteral("id_producao_automatica")).toInt64();
+        ids_.insert(ultimoId_);
     }
     endResetModel();
 }
@@ -75,6 +77,7 @@ void TModeloProducao::acrescenta(const Query& consulta) {
             consulta.fieldAt(linha, QStringLiteral("id_producao_automatica")).toInt64();
         if (ids_.contains(id)) continue;
         ids_.insert(id);
+        ultimoId_ = id;
         novas.push_back(linhaDe(consulta, linha));
     }
     if (novas.empty()) return;

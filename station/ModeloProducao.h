@@ -50,6 +50,8 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
     Value valor(int linha, const char* campo) const;
+    // id_producao_automatica of the last row shown (0 when none): where the next page starts.
+    qint64 idDaUltimaLinha() const { return ultimoId_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -62,6 +64,7 @@ private:
 
     std::vector<std::vector<Value>> linhas_;
     QSet<qint64> ids_;  // id_producao_automatica of the rows shown
+    qint64 ultimoId_ = 0;
     std::function<void()> buscaMais_;
     bool haMais_ = false;
     QColor corErroGeral_;

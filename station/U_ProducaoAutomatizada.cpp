@@ -562,27 +562,29 @@ void TF_ProducaoAutomatizada::stopAndClose(int limiteMs) {
 // long the log.
 void TF_ProducaoAutomatizada::btnatualizarClick() {
     const QDate dia = cxDateEdit1->date();
-    abrePaginaGrade(QDateTime(dia.addDays(1), QTime(0, 0)).addSecs(-1));
+    abrePaginaGrade(QDateTime(dia.addDays(1), QTime(0, 0)), 0);
     modelo_->carrega(MainTable);
     modelo_->defineProximaPagina([this, dia] { paginaSeguinteGrade(dia); });
 }
 
+// Pages follow the rows' order, creation time then id, from the oldest row shown: rows created in
+// the same second are each reached once, however many they are.
 void TF_ProducaoAutomatizada::paginaSeguinteGrade(const QDate& dia) {
     const int linhas = modelo_->rowCount();
     if (linhas == 0 || cxDateEdit1->date() != dia) return;
-    abrePaginaGrade(modelo_->valor(linhas - 1, "data_criacao").toDateTime());
+    abrePaginaGrade(modelo_->valor(linhas - 1, "data_criacao").toDateTime(),
+                    static_cast<double>(modelo_->idDaUltimaLinha()));
     modelo_->acrescenta(MainTable);
-    // A page of rows of one second that are all shown already: nothing older can be reached.
-    if (modelo_->rowCount() == linhas) modelo_->defineHaMais(false);
 }
 
-void TF_ProducaoAutomatizada::abrePaginaGrade(const QDateTime& ate) {
+void TF_ProducaoAutomatizada::abrePaginaGrade(const QDateTime& ate, double ateId) {
     constexpr int kLinhasPagina = 100;
     const QDate dia = cxDateEdit1->date();
     MainTable.close();
     MainTable.param(QStringLiteral("data_criacao")) = dia;
     MainTable.param(QStringLiteral("dia_seguinte")) = dia.addDays(1);
     MainTable.param(QStringLiteral("ate")) = ate;
+    MainTable.param(QStringLiteral("ate_id")) = ateId;
     MainTable.param(QStringLiteral("id_linha_producao")) = linhaSelecionada();
     MainTable.param(QStringLiteral("linhas")) = kLinhasPagina;
     MainTable.open();

@@ -144,8 +144,9 @@ private:
     void montaPainelSuperior();
     QWidget* montaPainelDireito();
     void montaGrade();
-    // Opens MainTable on one page of the grid's day: the rows created up to `ate`.
-    void abrePaginaGrade(const QDateTime& ate);
+    // Opens MainTable on one page of the grid's day: the rows before (`ate`, `ateId`) in the
+    // order of creation time and id.
+    void abrePaginaGrade(const QDateTime& ate, double ateId);
     void paginaSeguinteGrade(const QDate& dia);
     QWidget* montaLegenda();
     void montaControlesOcultos();

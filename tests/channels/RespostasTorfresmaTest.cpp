@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace orvex::test {
 namespace {
 
@@ -179,6 +181,30 @@ TEST_F(RespostasTorfresma, ABoxRefusedDuringALockIsProcessedWhenSentAgain) {
     EXPECT_EQ(linhasLog(),
               (QStringList{QString::fromLatin1(caixaDemo(31)) + " | " + m::ERROR_9999.texto,
                            QString::fromLatin1(caixaDemo(31)) + " | " + m::GeradoLoteEntrada}));
+}
+
+// A peer sending junk slows only itself: the good peer's boxes are taken in turn with the junk,
+// not behind all of it.
+TEST_F(RespostasTorfresma, AJunkPeerDoesNotStarveAGoodPeer) {
+    EsteiraTorfresma lixo, boa;
+    ASSERT_TRUE(lixo.conecta(porta));
+    ASSERT_TRUE(boa.conecta(porta));
+    QByteArray linhas;
+    for (int n = 1; n <= 10; ++n) linhas += QByteArray("lixo ") + QByteArray::number(n) + "\n";
+    lixo.envia(linhas);
+    for (int n = 31; n <= 33; ++n) boa.envia(caixaDemo(n));
+    EXPECT_EQ(boa.aguardaRespostas(3, 60000), QStringList(3, m::RespostaTorfresmaOk));
+    const QStringList doLixo = lixo.respostas();
+    const auto processadas = std::count_if(doLixo.begin(), doLixo.end(), [](const QString& r) {
+        return r.startsWith(QStringLiteral("400: ") + m::ERROR_0019.texto);
+    });
+    EXPECT_LE(processadas, 4) << doLixo.join(u'|').toStdString();
+    EXPECT_EQ(lixo.aguardaRespostas(10, 60000).size(), 10);
+    EXPECT_EQ(db.scalar("select count(*) from orvex_pcp.lote_entrada").toInt(), 3);
+    // Every junk message left a row with its error.
+    EXPECT_TRUE(aguardaAte([this] {
+        return db.scalar("select count(*) from orvex_pcp.producao_automatica").toInt() == 13;
+    }));
 }
 
 // A message that is not a box data string is that box's error: ERROR_0019 with the text received

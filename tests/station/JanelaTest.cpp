@@ -200,9 +200,9 @@ TEST_F(EstacaoTest, GradeLePaginasDoDiaAsMaisNovasPrimeiro) {
     ASSERT_EQ(m.rowCount(), 100);
     EXPECT_EQ(m.valor(0, "id_pre_etiqueta").isNull(), true);
     ASSERT_TRUE(m.canFetchMore({}));
-    // A page starts at the oldest row shown, which it does not show twice.
+    // A page starts after the oldest row shown.
     m.fetchMore({});
-    EXPECT_EQ(m.rowCount(), 199);
+    EXPECT_EQ(m.rowCount(), 200);
     m.fetchMore({});
     EXPECT_EQ(m.rowCount(), 250);
     EXPECT_FALSE(m.canFetchMore({}));
@@ -212,6 +212,29 @@ TEST_F(EstacaoTest, GradeLePaginasDoDiaAsMaisNovasPrimeiro) {
             QStringLiteral("ERROR_9999: Erro geral"));
     EXPECT_EQ(m.valor(0, "data_criacao").toDateTime().time(), QTime(6, 4, 10));
     EXPECT_EQ(m.valor(249, "data_criacao").toDateTime().time(), QTime(6, 0, 1));
+}
+
+// Rows created in one second (a burst of refusals, a restart's replay) beyond a page are each
+// reached once by scrolling, and so are the older ones.
+TEST_F(EstacaoTest, GradeAlcancaTodasAsLinhasDeUmMesmoSegundo) {
+    const QDateTime seisHoras(QDate::currentDate(), QTime(6, 0));
+    {
+        Transaction t(db.connection());
+        for (int i = 1; i <= 120; ++i)
+            insereLog(1000 + i, 1, Value::null(), "ERROR_9999: Erro geral", seisHoras.addSecs(i));
+        for (int i = 1; i <= 150; ++i)
+            insereLog(2000 + i, 1, Value::null(), "ERROR_0019: Layout", seisHoras.addSecs(3600));
+        t.commit();
+    }
+    auto& w = abreJanela();
+    selecionaLinha(1);
+    w.btnatualizarClick();
+    auto& m = w.modeloGrade();
+    while (m.canFetchMore({})) m.fetchMore({});
+    ASSERT_EQ(m.rowCount(), 270);
+    EXPECT_EQ(m.valor(149, "data_criacao").toDateTime(), seisHoras.addSecs(3600));
+    EXPECT_EQ(m.valor(150, "data_criacao").toDateTime(), seisHoras.addSecs(120));
+    EXPECT_EQ(m.valor(269, "data_criacao").toDateTime(), seisHoras.addSecs(1));
 }
 
 TEST_F(EstacaoTest, LinhaTodasMostraTodasAsLinhas) {
