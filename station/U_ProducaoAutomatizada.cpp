@@ -125,6 +125,7 @@ TF_ProducaoAutomatizada::~TF_ProducaoAutomatizada() {
     // A window deleted outright still stops and joins its runs before its queries and fields
     // disappear: the runs read them.
     delete supervisor_;
+    MainTable.close();
     if (globals().F_ProducaoAutomatizada == this) globals().F_ProducaoAutomatizada = nullptr;
 }
 
@@ -387,6 +388,7 @@ void TF_ProducaoAutomatizada::FormShow() {
     Q_ParametrosProducao.param(QStringLiteral("CODIGO_EMPRESA")) = empresa;
     Q_ParametrosProducao.open();
     edtprogresso->setText(QStringLiteral("Aguardando iniciar o processo..."));
+    abreConexaoGrade();
     TimerThread->stop();
     codControleConexao = 10;
 }
@@ -560,6 +562,28 @@ void TF_ProducaoAutomatizada::stopAndClose(int limiteMs) {
 // The grid shows the newest rows of the day and reads older ones a page at a time as the view
 // scrolls to them: a refresh after each box reads one page through the log's index, however
 // long the log.
+// The grid reads through a connection of its own, so that a refresh after a box never waits for
+// the next box's transaction on the station's connection, nor makes it wait (readers do not
+// block the embedded file's writer, nor a server's). When a second connection cannot be opened
+// (a password given only in the URI, a server out of sessions), the grid reads through the
+// station's connection as before.
+void TF_ProducaoAutomatizada::abreConexaoGrade() {
+    if (bancoGrade_) return;
+    try {
+        Connection& principal = Database::connectionNamed(MainTable.databaseName());
+        auto conexao = Connection::open(principal.fileName());
+        conexao->session() = principal.session();
+        auto banco = std::make_unique<Database>(
+            QStringLiteral("Data_Base_Grade_%1").arg(reinterpret_cast<quintptr>(this)));
+        banco->attach(conexao.get());
+        MainTable.setDatabaseName(banco->databaseName());
+        conexaoGrade_ = std::move(conexao);
+        bancoGrade_ = std::move(banco);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("Grade lida pela conexão da estação:") << e.what();
+    }
+}
+
 void TF_ProducaoAutomatizada::btnatualizarClick() {
     const QDate dia = cxDateEdit1->date();
     abrePaginaGrade(QDateTime(dia.addDays(1), QTime(0, 0)), 0);

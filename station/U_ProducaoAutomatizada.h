@@ -6,6 +6,8 @@
 // settings queries and the grid.
 
 #include "channels/TrocaDados.h"
+#include "database/Connection.h"
+#include "database/Database.h"
 #include "database/Query.h"
 #include "station/ConsultasEstacao.h"
 #include "station/RunSupervisor.h"
@@ -163,6 +165,10 @@ private:
     void ppRListErrorBeforePrint();
     void chamaComTratamento(const std::function<void()>& operacao);
 
+    // The grid's own connection (see abreConexaoGrade).
+    void abreConexaoGrade();
+    std::unique_ptr<Connection> conexaoGrade_;
+    std::unique_ptr<Database> bancoGrade_;
     RunSupervisor* supervisor_ = nullptr;
     TModeloProducao* modelo_ = nullptr;
     bool mostrada_ = false;

@@ -14,6 +14,11 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace orvex::test {
 namespace {
 
@@ -235,6 +240,29 @@ TEST_F(EstacaoTest, GradeAlcancaTodasAsLinhasDeUmMesmoSegundo) {
     EXPECT_EQ(m.valor(149, "data_criacao").toDateTime(), seisHoras.addSecs(3600));
     EXPECT_EQ(m.valor(150, "data_criacao").toDateTime(), seisHoras.addSecs(120));
     EXPECT_EQ(m.valor(269, "data_criacao").toDateTime(), seisHoras.addSecs(1));
+}
+
+// The grid reads through a connection of its own: a refresh does not wait while a box holds the
+// station's connection (its transaction), so it neither delays that box nor is delayed by it.
+TEST_F(EstacaoTest, GradeNaoEsperaAConexaoDaCaixa) {
+    insereLog(1001, 1, Value::null(), "ERROR_9999: Erro geral");
+    auto& w = abreJanela();
+    selecionaLinha(1);
+    std::promise<void> segura;
+    std::promise<void> solta;
+    std::atomic<bool> liberada{false};
+    std::thread caixa([&] {
+        std::lock_guard emTransacao(db.connection().mutex());
+        segura.set_value();
+        solta.get_future().wait_for(std::chrono::seconds(30));
+        liberada = true;
+    });
+    segura.get_future().wait();
+    w.btnatualizarClick();
+    EXPECT_FALSE(liberada.load());
+    solta.set_value();
+    caixa.join();
+    EXPECT_EQ(w.modeloGrade().rowCount(), 1);
 }
 
 TEST_F(EstacaoTest, LinhaTodasMostraTodasAsLinhas) {
