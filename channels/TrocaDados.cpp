@@ -94,32 +94,36 @@ std::optional<TMensagemRecebida> TTrocaDados::retiraNaVez(Estado& estado, Fila f
     return mensagem;
 }
 
+void TTrocaDados::avisaRecusa(const TMensagemRecusada& recusa) {
+    if (recusa.mensagem.origem)
+        recusa.mensagem.origem->envia(mensagens_caixa::PrefixoRespostaTorfresmaErro +
+                                      recusa.motivo);
+}
+
 bool TTrocaDados::enfileira(Fila fila, TMensagemRecebida mensagem) {
-    std::optional<TMensagemRecebida> despejada;
+    std::optional<TMensagemRecusada> recusada;
     bool aceita = true;
     {
         std::lock_guard lock(mutex_);
         auto& filaMensagens = estado_.filas[fila];
         if (filaMensagens.size() >= capacidade_) {
             const Parcelas p = parcelas(filaMensagens, idDaConexao(mensagem.origem));
-            if (p.doMaior > p.daConexao + 1) {
+            aceita = p.doMaior > p.daConexao + 1;
+            if (aceita) {
                 // The newest box of the connection with the most waiting makes room.
                 const auto ultima = std::find_if(
                     filaMensagens.rbegin(), filaMensagens.rend(),
                     [&p](const TMensagemRecebida& m) { return idDaConexao(m.origem) == p.maior; });
-                despejada = std::move(*ultima);
+                recusada = TMensagemRecusada{fila, std::move(*ultima), mensagens::RecusaFilaCheia};
                 filaMensagens.erase(std::next(ultima).base());
-                guardaRecusa(estado_, {fila, *despejada, mensagens::RecusaFilaCheia});
             } else {
-                guardaRecusa(estado_, {fila, std::move(mensagem), mensagens::RecusaFilaCheia});
-                aceita = false;
+                recusada = TMensagemRecusada{fila, std::move(mensagem), mensagens::RecusaFilaCheia};
             }
+            guardaRecusa(estado_, *recusada);
         }
         if (aceita) filaMensagens.push_back(std::move(mensagem));
     }
-    if (despejada && despejada->origem)
-        despejada->origem->envia(mensagens_caixa::PrefixoRespostaTorfresmaErro +
-                                 mensagens::RecusaFilaCheia);
+    if (recusada) avisaRecusa(*recusada);
     mudou_.notify_all();
     return aceita;
 }
@@ -171,9 +175,7 @@ void TTrocaDados::recebeAplipack(const QByteArray& mensagem) {
 
 void TTrocaDados::recebeTorfresma(const QByteArray& mensagem,
                                   std::shared_ptr<TConexaoEsteira> origem) {
-    if (mensagem.isEmpty()) return;
-    if (!enfileira(FilaTorfresma, {fromWindows1252(mensagem), origem}) && origem)
-        origem->envia(mensagens_caixa::PrefixoRespostaTorfresmaErro + mensagens::RecusaFilaCheia);
+    if (!mensagem.isEmpty()) enfileira(FilaTorfresma, {fromWindows1252(mensagem), origem});
 }
 
 void TTrocaDados::gravaBalancaSerial(const QString& pacote) {

@@ -1,12 +1,13 @@
 #pragma once
-// The window's hand-off between the devices' handlers (user-interface thread) and the reading
+// The station's hand-off between the devices' handlers (user-interface thread) and the reading
 // thread. Boxes wait in one bounded queue per channel: the bar-code reader's scans, the
 // "Aplipack" server's messages and the "Torfresma" conveyor's messages, each with the connection
 // it came from. A queue is shared fairly between connections: the waiting boxes of different
 // connections are taken in turn (each connection's own boxes in the order they came), and when
 // the queue is full the connection with the most boxes waiting gives up its newest one to a
 // connection with fewer, so a peer that floods the station slows only itself while a single
-// conveyor may still fill the whole queue. A box that finds its queue full is refused, never dropped silently:
+// conveyor may still fill the whole queue. A box that finds its queue full is refused, never
+// dropped silently: its conveyor is told at once (when it connects to the station), and
 // the refusal waits here until the reading thread records it. The scale's strings are not boxes:
 // the serial scale's last packet and the network scale's running text are kept for the weighing
 // window that is open. One lock guards everything, held only while entries are copied; every
@@ -100,7 +101,8 @@ public:
     // Appends a message to its channel's queue; false when the queue is full and its connection
     // already has its share of it (the message is then kept as refused, with the motive
     // mensagens::RecusaFilaCheia). A full queue makes room for a connection with fewer boxes
-    // waiting by refusing the newest box of the one with the most, whose conveyor is told so.
+    // waiting by refusing the newest box of the one with the most. The refused box's conveyor
+    // is told so.
     bool enfileira(Fila fila, TMensagemRecebida mensagem);
     // Takes the next message of a queue in turn: the oldest message of the first connection,
     // after the one served last, that has one waiting (messages without a connection count as
@@ -108,6 +110,9 @@ public:
     static std::optional<TMensagemRecebida> retiraNaVez(Estado& estado, Fila fila);
     // Puts a message taken back at the front of its queue (its box could not be served).
     void devolve(Fila fila, TMensagemRecebida mensagem);
+    // Tells the conveyor of a refused box, when it connects to the station: "400: " and the
+    // motive.
+    static void avisaRecusa(const TMensagemRecusada& recusa);
     // Takes every queued message out as refused with the motive given (the station stops).
     std::vector<TMensagemRecusada> recusaPendentes(const QString& motivo);
 

@@ -42,10 +42,6 @@ const QString Q_LinhaProducao = QStringLiteral(
     "   and lp.codigo_empresa in (select ep.codigo_empresa from orvex.empresas_permitidas ep)\n"
     "   and ulp.usuario = trim(user)");
 
-const QString LinhaDaPreEtiqueta = QStringLiteral(
-    "select id_linha_producao from orvex_pcp.pre_etiqueta where id_pre_etiqueta = "
-    ":id_pre_etiqueta");
-
 const QString Q_InsereProducao_Automatica = QStringLiteral(
     "insert into orvex_pcp.producao_automatica (id_producao_automatica, id_linha_producao,\n"
     " id_pre_etiqueta, id_lote_entrada, data_producao, data_criacao, usuario_criacao,\n"

@@ -14,8 +14,6 @@ namespace orvex::sql {
 // The company's production settings, read again for every box.
 extern const QString Q_Parametros;
 extern const QString Q_LinhaProducao;
-// The line of a pre-label (parameter id_pre_etiqueta).
-extern const QString LinhaDaPreEtiqueta;
 extern const QString Q_InsereProducao_Automatica;
 extern const QString ProximoIdProducaoAutomatica;
 

@@ -1,7 +1,7 @@
 // The writes of a registered box: its box number, its lot entry and the order item's closing.
 
-#include "common/TextLiteral.h"
 #include "common/Formats.h"
+#include "common/TextLiteral.h"
 #include "database/DatabaseError.h"
 #include "registration/ConsultasProcessamento.h"
 #include "registration/PassosCaixa.h"

@@ -9,6 +9,7 @@
 #include "registration/LoteSeparacao.h"
 #include "registration/MensagensCaixa.h"
 #include "registration/PassosCaixa.h"
+#include "registration/RegistroFalha.h"
 #include "registration/TipoEsteira.h"
 
 namespace orvex {
@@ -145,18 +146,11 @@ void TProcessamentoCaixa::GravaFalha() {
 }
 
 // The line of a box's log row: the box's line; when a check failed before the line was read, the
-// line of its pre-label when that can be read; else the line the station serves ('TODAS' leaves
-// it without one). The station's grid shows a line's rows only.
+// line of its pre-label when that can be read; else the line the station serves.
 int TProcessamentoCaixa::LinhaDoLog() const {
-    if (caixa_.vLinhaProducao != 0) return caixa_.vLinhaProducao;
-    const Value numero = caixa::numeroPreEtiqueta(caixa_.FNumeroCaixa);
-    if (!numero.isVoid()) {
-        Params p;
-        p[s("id_pre_etiqueta")] = numero;
-        const int linha = banco_.valor(sql::LinhaDaPreEtiqueta, p).toInt();
-        if (linha != 0) return linha;
-    }
-    return contexto_.linhaSelecionada[s("ID_LINHA_PRODUCAO")].toInt();
+    return LinhaDoRegistro(banco_, caixa_.vLinhaProducao,
+                           caixa::numeroPreEtiqueta(caixa_.FNumeroCaixa),
+                           contexto_.linhaSelecionada[s("ID_LINHA_PRODUCAO")].toInt());
 }
 
 double TProcessamentoCaixa::GravaLog(const QString& mensagem, const Value& preEtiqueta,

@@ -134,6 +134,8 @@ public:
     // raised (nothing of it committed).
     const TCaixa& caixa() const { return caixa_; }
     const TContextoProcessamento& contexto() const { return contexto_; }
+    // The line the box's log row is written on (see LinhaDoRegistro).
+    int LinhaDoLog() const;
 
 private:
     // How many times a box's transaction runs when the server keeps rolling it back to settle
@@ -146,7 +148,6 @@ private:
     void GravaRegistro(TPassosCaixa& passos);
     void GravaFalha();
     // Writes one log row of the box; returns its id.
-    int LinhaDoLog() const;
     double GravaLog(const QString& mensagem, const Value& preEtiqueta, const Value& loteEntrada);
     void ConcluiCaixaRegistrada();
     void ReportaErroCaixa();

@@ -14,6 +14,15 @@ TRegistro TRegistro::linhaAtual(const Query& query) {
     return registro;
 }
 
+TRegistro TRegistro::linhaDe(const Query& query, int linha) {
+    TRegistro registro;
+    if (!query.active() || linha < 0 || linha >= query.recordCount()) return registro;
+    for (const QString& coluna : query.fieldNames())
+        if (!registro.valores_.contains(coluna))
+            registro.valores_[coluna] = query.fieldAt(linha, coluna);
+    return registro;
+}
+
 Value TRegistro::operator[](const QString& coluna) const {
     const Value* v = valores_.find(coluna);
     return v ? *v : Value::null();

@@ -18,6 +18,8 @@ public:
     TRegistro() = default;
     // The query's current row; an empty record when the query has no current row.
     static TRegistro linhaAtual(const Query& query);
+    // The query's row at a position; an empty record when the query is closed or has no such row.
+    static TRegistro linhaDe(const Query& query, int linha);
 
     bool existe() const { return !valores_.isEmpty(); }
     // The column's value; Null when the record has no such column.

@@ -1,6 +1,25 @@
 #include "registration/RegistroFalha.h"
 
+#include "registration/RegistroConsulta.h"
+
 namespace orvex {
+
+int LinhaDoRegistro(const TAcessoBanco& banco, int linha, const Value& preEtiqueta,
+                    int linhaEstacao) {
+    if (linha != 0) return linha;
+    if (!preEtiqueta.isVoid()) {
+        Params p;
+        p[QStringLiteral("id_pre_etiqueta")] = preEtiqueta;
+        const int daPreEtiqueta =
+            banco
+                .valor(QStringLiteral("select id_linha_producao from orvex_pcp.pre_etiqueta "
+                                      "where id_pre_etiqueta = :id_pre_etiqueta"),
+                       p)
+                .toInt();
+        if (daPreEtiqueta != 0) return daPreEtiqueta;
+    }
+    return linhaEstacao;
+}
 
 void TRegistrosPendentes::adiciona(TRegistroFalha registro) {
     std::lock_guard lock(mutex_);

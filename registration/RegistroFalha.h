@@ -13,6 +13,8 @@
 
 namespace orvex {
 
+class TAcessoBanco;
+
 // The values of one row of the production log (the columns the reading thread fills).
 struct TRegistroFalha {
     QString string_plc;
@@ -23,6 +25,12 @@ struct TRegistroFalha {
     Value data_producao = Value::null();
     QString id_tabela_pcp;  // empty when no order was chosen
 };
+
+// The line a log row is written on: `linha` when known; else the line of the pre-label
+// `preEtiqueta` when it exists; else `linhaEstacao`, the line the station serves (0 for 'TODAS':
+// no line). The station's grid shows a line's rows only.
+int LinhaDoRegistro(const TAcessoBanco& banco, int linha, const Value& preEtiqueta,
+                    int linhaEstacao);
 
 class TRegistrosPendentes {
 public:

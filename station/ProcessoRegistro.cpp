@@ -2,32 +2,19 @@
 
 #include "station/U_ProducaoAutomatizada.h"
 
-#include <QLineEdit>
-
 namespace orvex {
-
-namespace {
-
-TRegistro primeiraLinha(const Query& q) {
-    if (!q.active() || q.isEmpty()) return {};
-    TRegistro r;
-    for (const QString& coluna : q.fieldNames()) r.define(coluna, q.fieldAt(0, coluna));
-    return r;
-}
-
-}  // namespace
 
 TProcessoRegistro::TProcessoRegistro(TF_ProducaoAutomatizada& janela) {
     TContextoProcessamento contexto;
     const TLinhaDaExecucao linha = janela.linhaDaExecucao();
     contexto.linhaSelecionada = linha.linha;
-    contexto.parametros = primeiraLinha(janela.Q_Parametros);
+    contexto.parametros = TRegistro::linhaDe(janela.Q_Parametros, 0);
     // The settings are read again for every box, for the company of the selected line, as the
     // window's settings query would be reopened (the window's own query stays on its thread).
     contexto.reabreParametros =
         [empresa = contexto.linhaSelecionada[QStringLiteral("codigo_empresa")]](
             const TAcessoBanco& banco) { return ParametrosEmpresa(banco, empresa); };
-    contexto.processo = primeiraLinha(janela.Q_Processo);
+    contexto.processo = TRegistro::linhaDe(janela.Q_Processo, 0);
     contexto.nomeEstacao = linha.nomeEstacao;
     contexto.vEsteira =
         contexto.linhaSelecionada[QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")].toString();
@@ -60,11 +47,9 @@ void TProcessoRegistro::ligaEtiquetas(TThreadLeitura& thread) {
         etiqueta_->PreparaEtiqueta(caixa, 1, caixa.numeroCaixa);
     };
     processamento_->ImpressaoErro = [this, t](int quantidade, const QString& idLog, double idioma) {
-        // A box whose line is not known yet (a string that cannot be taken apart) takes the
-        // layout of the line the station serves; with no line at all there is no layout to print.
-        const int linha = processamento_->caixa().vLinhaProducao != 0
-                              ? processamento_->caixa().vLinhaProducao
-                              : t->linhaDaExecucao().idLinha;
+        // The layout of the line the box's row was logged on; with no line at all there is no
+        // layout to print.
+        const int linha = processamento_->LinhaDoLog();
         if (linha == 0) {
             t->monitor().registraErro(
                 QStringLiteral("Pré-etiqueta de erro não impressa: linha da caixa desconhecida"));

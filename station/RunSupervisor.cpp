@@ -65,6 +65,11 @@ void RunSupervisor::mudaEstado(State state) {
     emit stateChanged(state);
 }
 
+// Stopped once no run is left; until then the runs finish their boxes.
+void RunSupervisor::mudaParaParado() {
+    mudaEstado(threads_.empty() ? State::Stopped : State::Stopping);
+}
+
 TLinhaDaExecucao RunSupervisor::linhaDaExecucao() {
     TLinhaDaExecucao linha = fabricaLinha_ ? fabricaLinha_() : TLinhaDaExecucao{};
     if (!linha.donoDispositivos) linha.donoDispositivos = this;
@@ -84,7 +89,7 @@ void RunSupervisor::alterna() {
     if (CriaThreadLeitura())
         ControlaAutomacao(1);
     else if (state_ == State::Starting)
-        mudaEstado(threads_.empty() ? State::Stopped : State::Stopping);
+        mudaParaParado();
 }
 
 bool RunSupervisor::CriaThreadLeitura() {
@@ -141,7 +146,7 @@ void RunSupervisor::ControlaAutomacao(int iniciar) {
             thread->SolicitaTermino();
         }
     }
-    mudaEstado(threads_.empty() ? State::Stopped : State::Stopping);
+    mudaParaParado();
 }
 
 void RunSupervisor::TimerThreadTimer() {
@@ -246,8 +251,7 @@ bool RunSupervisor::reinicioAgendado() const {
 // is told so; the next run records each one as a log row.
 void RunSupervisor::recusaCaixasPendentes() {
     for (const TMensagemRecusada& r : troca_.recusaPendentes(mensagens::RecusaEstacaoParada)) {
-        if (r.mensagem.origem)
-            r.mensagem.origem->envia(mensagens_caixa::PrefixoRespostaTorfresmaErro + r.motivo);
+        TTrocaDados::avisaRecusa(r);
         qWarning().noquote() << r.motivo + QStringLiteral(": ") + r.mensagem.texto;
     }
 }
@@ -274,21 +278,14 @@ bool RunSupervisor::encerra() {
     reinicio_->stop();
     if (threadAtual_ && !threadAtual_->Terminated()) threadAtual_->SolicitaTermino();
     esqueceThreadAtual();
-    if (threads_.empty()) {
-        mudaEstado(State::Stopped);
-        return true;
-    }
+    mudaParaParado();
+    if (threads_.empty()) return true;
     encerrando_ = true;
-    mudaEstado(State::Stopping);
     for (auto& thread : threads_) thread->SolicitaTermino();
     return false;
 }
 
 // ---- what the runs report
-
-void RunSupervisor::gradeDesatualizada() {
-    emit atualizaGrade();
-}
 
 void RunSupervisor::bancoIndisponivel(std::uint64_t execucao, bool indisponivel) {
     if (!threadAtual_ || threadAtual_->numeroExecucao() != execucao) return;

@@ -7,7 +7,7 @@
 // mode) shows its state and its status texts and forwards the operator's commands.
 //
 // Threads: every member runs on the user-interface thread. Reading threads reach it only
-// through queued calls (gradeDesatualizada, bancoIndisponivel) and through the thread-safe
+// through queued calls (atualizaGrade, bancoIndisponivel) and through the thread-safe
 // objects it lends them (the hand-off, the waiting rows, the query templates).
 
 #include "channels/CanalLeitura.h"
@@ -86,8 +86,6 @@ public:
     TConexoesMantidas& conexoesMantidas() { return conexoesMantidas_; }
     TLinhaDaExecucao linhaDaExecucao();
 
-    // Queued by a run: the grid should show its last box.
-    void gradeDesatualizada();
     // Queued by a run: it waits for the database (true) or the database answers again (false).
     void bancoIndisponivel(std::uint64_t execucao, bool indisponivel);
 
@@ -106,6 +104,7 @@ signals:
 
 private:
     void mudaEstado(State state);
+    void mudaParaParado();
     void ReiniciaExecucao();
     void agendaReinicio();
     void ReiniciaAposFalha();

@@ -429,19 +429,14 @@ Value TF_ProducaoAutomatizada::linhaAtual(const QString& coluna) const {
 
 TLinhaDaExecucao TF_ProducaoAutomatizada::linhaDaExecucao() {
     TLinhaDaExecucao execucao;
-    for (const QString& coluna : Q_Empresa.fieldNames())
-        execucao.linha.define(coluna, linhaAtual(coluna));
+    execucao.linha = TRegistro::linhaDe(Q_Empresa, DBLookupComboBox1->currentIndex());
     execucao.idLinha = static_cast<int>(linhaSelecionada());
     execucao.nomeEstacao = edtestacao->text();
     execucao.habilitadoUE = Q_Parametros.active() && !Q_Parametros.eof() &&
                             Q_Parametros.hasField(QStringLiteral("Habilitado_UE")) &&
                             Q_Parametros.field(QStringLiteral("Habilitado_UE")).toInt() == 1;
-    if (Q_ValidaTodasLinhasAplipack.active() && !Q_ValidaTodasLinhasAplipack.isEmpty())
-        for (const QString& coluna : Q_ValidaTodasLinhasAplipack.fieldNames())
-            execucao.primeiraLinhaAplipack.define(coluna,
-                                                  Q_ValidaTodasLinhasAplipack.fieldAt(0, coluna));
+    execucao.primeiraLinhaAplipack = TRegistro::linhaDe(Q_ValidaTodasLinhasAplipack, 0);
     execucao.donoDispositivos = this;
-    execucao.conexoesMantidas = &conexoesMantidas();
     return execucao;
 }
 

@@ -188,15 +188,19 @@ void TThreadLeitura::Impressao() {
 
 void TThreadLeitura::ExecutaBotaoAtualizar() {
     RunSupervisor* supervisor = &supervisor_;
-    enfileira([supervisor] { supervisor->gradeDesatualizada(); });
+    enfileira([supervisor] { emit supervisor->atualizaGrade(); });
 }
 
-void TThreadLeitura::avisaBancoIndisponivel(bool indisponivel) {
+// Whether the run waits for the database; the supervisor hears of every change. True when it
+// changed.
+bool TThreadLeitura::defineAguardandoBanco(bool aguardando) {
+    if (aguardandoBanco_.exchange(aguardando) == aguardando) return false;
     RunSupervisor* supervisor = &supervisor_;
     const std::uint64_t execucao = execucao_;
-    enfileira([supervisor, execucao, indisponivel] {
-        supervisor->bancoIndisponivel(execucao, indisponivel);
+    enfileira([supervisor, execucao, aguardando] {
+        supervisor->bancoIndisponivel(execucao, aguardando);
     });
+    return true;
 }
 
 void TThreadLeitura::GravaProducaoAutomatica(const QString& mensagem) {
@@ -223,17 +227,8 @@ void TThreadLeitura::GravaRegistro(const TRegistroFalha& r) {
     aux.open();
     const Value id = aux.field(QStringLiteral("id_producao_automatica"));
     aux.close();
-    int linha = r.id_linha_producao;
-    if (linha == 0 && !r.id_pre_etiqueta.isVoid()) {
-        aux.setSql(sql::LinhaDaPreEtiqueta);
-        aux.param(QStringLiteral("id_pre_etiqueta")) = r.id_pre_etiqueta;
-        aux.open();
-        if (!aux.isEmpty()) linha = aux.field(QStringLiteral("id_linha_producao")).toInt();
-        aux.close();
-    }
-    // A box whose line is not known from its pre-label either is logged on the line the station
-    // serves, so that the station's grid shows it.
-    if (linha == 0) linha = linha_.idLinha;
+    const int linha = LinhaDoRegistro(TAcessoBanco(insere.connection()), r.id_linha_producao,
+                                      r.id_pre_etiqueta, linha_.idLinha);
 
     insere.param(QStringLiteral("id_producao_automatica")) = id;
     insere.param(QStringLiteral("id_linha_producao")) = linha != 0 ? Value(linha) : Value::null();
@@ -331,7 +326,7 @@ void TThreadLeitura::TrataBancoIndisponivel(const QString& descricao) {
     canal_->concluiCaixa(*contexto_, false);
     supervisor_.pendentes().adiciona(RegistroDaFalha(mensagem));
     monitor_.registraCaixa(FRetorno, mensagem);
-    if (!aguardandoBanco_.exchange(true)) avisaBancoIndisponivel(true);
+    defineAguardandoBanco(true);
     MostraStatus(status_execucao::BancoIndisponivel);
 }
 
@@ -342,18 +337,14 @@ bool TThreadLeitura::AguardaBanco() {
     auto espera = kPrimeiraEspera;
     while (!Terminated()) {
         if (GravaPendentes()) {
-            if (aguardandoBanco_.exchange(false)) {
-                avisaBancoIndisponivel(false);
+            if (defineAguardandoBanco(false)) {
                 monitor_.registraStatus(QStringLiteral("Banco de dados disponível"));
                 Aguardando();
             }
             ExecutaBotaoAtualizar();
             return true;
         }
-        if (!aguardandoBanco_.exchange(true)) {
-            avisaBancoIndisponivel(true);
-            MostraStatus(status_execucao::BancoIndisponivel);
-        }
+        if (defineAguardandoBanco(true)) MostraStatus(status_execucao::BancoIndisponivel);
         aguardaTroca([](TTrocaDados::Estado&) { return false; },
                      TTrocaDados::Relogio::now() + espera);
         espera = std::min(espera * 2, kMaiorEspera);

@@ -149,8 +149,7 @@ private:
     void MostraStatusDaEsteira(const QString& aplipack, const QString& asuan,
                                const QString& outras);
     void sinalizaEnfileirado(SinalEstacao sinal);
-    // Tells the supervisor that the run waits for the database, or no longer does.
-    void avisaBancoIndisponivel(bool indisponivel);
+    bool defineAguardandoBanco(bool aguardando);
 
     class Contexto;
 
