@@ -274,18 +274,22 @@ TCanalOPC::Resultado TCanalOPC::leSlot(int slot, QString& texto) {
     return r == ORVEX_OPC_OK ? Resultado::Lido : Resultado::Falhou;
 }
 
-QString TCanalOPC::passo(TContextoCanal& ctx, TErroCaixa& erro, bool& linkPerdido) {
+// Whether the PLC's identifier is up; a failed read is the pass's error.
+bool TCanalOPC::identificadorErguido(TErroCaixa& erro, bool& linkPerdido) {
     QString texto;
-    Resultado r = leSlot(kSlotIdentificador, texto);
-    if (r != Resultado::Lido) {
-        erro = m::ERROR_9996;
-        linkPerdido = r == Resultado::LinkPerdido;
-        return {};
-    }
-    if (texto != u"1") return {};
+    const Resultado r = leSlot(kSlotIdentificador, texto);
+    if (r == Resultado::Lido) return texto == u"1";
+    erro = m::ERROR_9996;
+    linkPerdido = r == Resultado::LinkPerdido;
+    return false;
+}
+
+QString TCanalOPC::passo(TContextoCanal& ctx, TErroCaixa& erro, bool& linkPerdido) {
+    if (!identificadorErguido(erro, linkPerdido)) return {};
     QString caixa;
     for (int slot = 0; slot <= QtdeTagLeitura; ++slot) {
-        r = leSlot(slot, texto);
+        QString texto;
+        const Resultado r = leSlot(slot, texto);
         bool numero = false;
         const int codigo = texto.toInt(&numero);
         if (r != Resultado::Lido ||
@@ -296,6 +300,9 @@ QString TCanalOPC::passo(TContextoCanal& ctx, TErroCaixa& erro, bool& linkPerdid
         }
         if (!texto.isEmpty()) caixa += QChar(static_cast<char16_t>(codigo));
     }
+    // A PLC that lowered the identifier while the slots were read is writing its next box: what
+    // was read may be half of each, so the pass is left to the next poll.
+    if (!identificadorErguido(erro, linkPerdido)) return {};
     return caixa == ctx.estado().FStringAnterior ? QString() : caixa;
 }
 

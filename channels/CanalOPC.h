@@ -83,6 +83,7 @@ private:
     void desconecta();
     // Reads a slot's text; a lost link closes the connection.
     Resultado leSlot(int slot, QString& texto);
+    bool identificadorErguido(TErroCaixa& erro, bool& linkPerdido);
     // One pass of the handshake: the box string, empty when there is none; an error in `erro`.
     QString passo(TContextoCanal& ctx, TErroCaixa& erro, bool& linkPerdido);
     bool reconecta(TContextoCanal& ctx);

@@ -177,6 +177,11 @@ TEST_F(EstacaoOPC, BoxIsTakenAcknowledgedAndNotTakenTwice) {
     EXPECT_EQ(recebidas->quantidade(), 1u);
     EXPECT_EQ(plc.le(QStringLiteral("Esteira.Identificador")), QStringLiteral("1"));
 
+    // The PLC gives up on the box the station did not take, as it does when nobody resets the
+    // identifier, and leaves it down for a few of the station's polls before the next box.
+    plc.escreve(QStringLiteral("Esteira.Identificador"), QStringLiteral("0"));
+    deixaCorrer(200);
+
     // Empty data slots add no character: a shorter box string.
     const QString curta = kCaixa.left(20);
     plc.enviaCaixa(curta);
