@@ -2,6 +2,7 @@
 
 #include "peripherals/PacketSplitter.h"
 #include "peripherals/Rotinas.h"
+#include "registration/MensagensEstacao.h"
 
 #include <QSerialPort>
 #include <QTcpServer>
@@ -32,6 +33,22 @@ void TConexoesMantidas::fechaLeitor() {
     fechaELibera({leitor, pacoteLeitor});
     leitor = nullptr;
     pacoteLeitor = nullptr;
+}
+
+void registraRecusas(TContextoCanal& ctx, const std::deque<TMensagemRecusada>& recusas,
+                     std::size_t naoGuardadas) {
+    for (const TMensagemRecusada& recusa : recusas) {
+        ctx.monitor().registraCaixa(recusa.mensagem.texto, recusa.motivo);
+        TRegistroFalha linha;
+        linha.string_plc = mensagens::textoRecebido(recusa.mensagem.texto);
+        linha.mensagem_erro = recusa.motivo;
+        linha.id_linha_producao = ctx.linha().idLinha;
+        ctx.pendentes().adiciona(std::move(linha));
+    }
+    if (naoGuardadas > 0)
+        ctx.monitor().registraErro(
+            QStringLiteral("%1 caixas recusadas além destas, sem registro no log")
+                .arg(naoGuardadas));
 }
 
 bool TContextoCanal::aguardaTroca(const std::function<bool(TTrocaDados::Estado&)>& pronto,

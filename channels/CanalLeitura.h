@@ -5,9 +5,9 @@
 // the station, which runs channels, and the channels, which implement it: a channel never sees
 // the station's window or thread.
 //
-// Threads: `abre`, `fecha`, `EntregaConexoes` and `sinaliza` run on the user-interface thread
-// (the devices live there); `LeituraEsteira`, `RespondeEsteira` and `concluiCaixa` run on the
-// reading thread.
+// Threads: `abre`, `fecha`, `EntregaConexoes` and `sinaliza` run on the device thread (the
+// devices live there, see ThreadDispositivos.h); `LeituraEsteira`, `RespondeEsteira` and
+// `concluiCaixa` run on the reading thread.
 
 #include "channels/MonitorEsteira.h"
 #include "channels/TrocaDados.h"
@@ -80,7 +80,8 @@ struct TLinhaDaExecucao {
     // The user's first "Aplipack" line, whose address the 'TODAS' row takes; empty when the
     // user has none.
     TRegistro primeiraLinhaAplipack;
-    // The user-interface thread's object that owns the devices the channel opens.
+    // The object that owns the devices the channel opens; it lives on the device thread, where
+    // the channel's abre, fecha, EntregaConexoes and sinaliza run.
     QObject* donoDispositivos = nullptr;
     // Connections the run before left for this one (periodic restart); never null.
     TConexoesMantidas* conexoesMantidas = nullptr;
@@ -130,6 +131,12 @@ public:
         const std::function<bool(TTrocaDados::Estado&)>& pronto,
         TTrocaDados::Relogio::time_point limite = TTrocaDados::Relogio::time_point::max());
 };
+
+// Every refused box leaves a log row (red in the grid, its text in string_plc, on the run's line)
+// and a line in the monitor; a conveyor that connects to the station was also told at once. The
+// rows join the others that wait for the database; the run writes them before its next box.
+void registraRecusas(TContextoCanal& ctx, const std::deque<TMensagemRecusada>& recusas,
+                     std::size_t naoGuardadas);
 
 // A line's source of boxes.
 class TCanalLeitura {

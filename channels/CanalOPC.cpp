@@ -30,6 +30,8 @@ const QString kParametrosPLC = QStringLiteral(
 
 // Pause between two reads of the identifier while no box waits.
 constexpr auto kPausaLeitura = 20ms;
+// The OPC quality of a value read as the PLC holds it.
+constexpr int32_t kQualidadeBoa = 192;
 // Pause after a failed read of an item; reconnections wait from 1 s, doubling up to 10 s.
 constexpr auto kPausaFalha = 1000ms;
 constexpr auto kMaiorEsperaReconexao = 10000ms;
@@ -91,7 +93,7 @@ int TCanalOPC::mynumselecteditems() const {
     return mynumselecteditems_;
 }
 
-// ---- set-up (user-interface thread, inside the thread's construction)
+// ---- set-up (device thread, inside the reading thread's construction)
 
 void TCanalOPC::abre(TContextoCanal& ctx) {
     ConectaOPC(ctx);
@@ -117,9 +119,7 @@ void TCanalOPC::ConectaOPC(TContextoCanal& ctx) {
         // Without its PLC the line cannot take a box: the operator is told and the station
         // stays stopped.
         ctx.estado().vERRO = m::ERROR_9995;
-        QMessageBox box(QMessageBox::Warning, QStringLiteral(".:: Advertência ::."), m::ERROR_9995,
-                        QMessageBox::Ok);
-        execModal(box, m::ERROR_9995, QMessageBox::Ok);
+        mostraAviso(QMessageBox::Warning, QStringLiteral(".:: Advertência ::."), m::ERROR_9995);
         throw AbortoSilencioso(true);
     }
     adicionaItens(ctx, true);
@@ -214,7 +214,7 @@ void TCanalOPC::fecha() {
     desconecta();
 }
 
-// ---- handshake writes (user-interface thread)
+// ---- handshake writes (device thread)
 
 void TCanalOPC::EscreveItemOPC(int slot, const QString& valor) {
     std::lock_guard l(mutex_);
@@ -264,14 +264,15 @@ TCanalOPC::Resultado TCanalOPC::leSlot(int slot, QString& texto) {
     const int32_t r = lib_->ReadOPCItem(myconnectionhandle, mygrouphandle, h, valor, kTamanhoValor,
                                         &tempo, &qualidade);
     texto = QString::fromUtf8(valor);
-    // Kept for the monitor's sake only: quality and time stamp decide nothing.
+    // Kept for the monitor; a value of bad or uncertain quality is not read as a value (a
+    // dropped character would shift the whole box string).
     myquality = qualidade;
     lib_->ConvertFileTimeToVBDate(&tempo, &mytimestamp);
     if (r == ORVEX_OPC_ERRO_COMUNICACAO) {
         desconecta();
         return Resultado::LinkPerdido;
     }
-    return r == ORVEX_OPC_OK ? Resultado::Lido : Resultado::Falhou;
+    return r == ORVEX_OPC_OK && qualidade == kQualidadeBoa ? Resultado::Lido : Resultado::Falhou;
 }
 
 // Whether the PLC's identifier is up; a failed read is the pass's error.

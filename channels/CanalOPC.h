@@ -4,9 +4,9 @@
 // when a box's data waits in 32 data items, one character code each; the station takes the data,
 // resets the identifier and says when it is ready for the next box through its write item.
 //
-// Set-up runs on the user-interface thread inside the reading thread's construction; the reading
-// step polls the identifier on the reading thread; the handshake writes come from the
-// user-interface thread. The library serialises the calls; this channel guards its handles.
+// Set-up runs on the device thread inside the reading thread's construction; the reading step
+// polls the identifier on the reading thread; the handshake writes come from the device
+// thread. The library serialises the calls; this channel guards its handles.
 
 #include "channels/CanalLeitura.h"
 
@@ -60,7 +60,7 @@ public:
     void sinaliza(SinalEstacao sinal) override;
 
     void ConectaOPC(TContextoCanal& ctx);
-    // Writes a value to a PLC slot; user-interface thread.
+    // Writes a value to a PLC slot; device thread.
     void EscreveItemOPC(int slot, const QString& valor);
     // Tells the PLC that a label was printed (the station computers' slots).
     void Impressao();
@@ -91,8 +91,8 @@ private:
 
     QString pasta_;
     const TBibliotecaOPC* lib_ = nullptr;
-    // Handles, guarded: the reading thread reads and reconnects while the user-interface thread
-    // writes the handshake and disconnects.
+    // Handles, guarded: the reading thread reads and reconnects while the device thread writes
+    // the handshake and disconnects.
     mutable std::mutex mutex_;
     int32_t myconnectionhandle = -1;
     int32_t mygrouphandle = 0;

@@ -35,8 +35,7 @@ const QString kCaptionAdvertencia = QStringLiteral(".:: Advertência ::.");
 constexpr qint64 kBufferSocket = 2 * TEnquadradorMensagens::kMaiorMensagem;
 
 void avisa(const QString& texto) {
-    QMessageBox box(QMessageBox::Warning, kCaptionAdvertencia, texto, QMessageBox::Ok);
-    execModal(box, texto, QMessageBox::Ok);
+    mostraAviso(QMessageBox::Warning, kCaptionAdvertencia, texto);
 }
 
 // The weight in grams as the box data string carries it: the number's text (whole grams without
@@ -61,8 +60,8 @@ bool linhaTodas(TContextoCanal& ctx) {
 }  // namespace
 
 TCanalPerifericos::~TCanalPerifericos() {
-    // The devices are children of the window; the channel ends before the window does, so they
-    // go with it here (on the window's thread: the reading thread is freed there).
+    // The devices are children of the device thread's owner, which outlives the channel: they go
+    // with the channel, deleted on their own thread.
     for (QObject* d : std::initializer_list<QObject*>{leitorProprio(), DataPacketBalanca,
                                                       ComPortBalanca, ssClientBalanca,
                                                       ssClientAutomatizacao, ssServerAutomatizacao})
@@ -96,7 +95,6 @@ void TCanalPerifericos::abre(TContextoCanal& ctx) {
 }
 
 void TCanalPerifericos::VerificarPerifericos(TContextoCanal& ctx) {
-    linhaSelecionada_ = ctx.linha().idLinha;
     abreLinha(ctx);
     vHabilitado_UE = ctx.linha().habilitadoUE;
     if (linhaTodas(ctx) && ctx.linha().primeiraLinhaAplipack.existe())
@@ -181,13 +179,13 @@ QTcpServer* TCanalPerifericos::criaServidorTorfresma(TContextoCanal& ctx) {
     QObject* dono = ctx.linha().donoDispositivos;
     auto* servidor = new QTcpServer(dono);
     TTrocaDados* troca = &ctx.troca();
-    QObject::connect(servidor, &QTcpServer::newConnection, dono, [servidor, troca] {
+    QObject::connect(servidor, &QTcpServer::newConnection, dono, [servidor, troca, dono] {
         while (QTcpSocket* cliente = servidor->nextPendingConnection()) {
             cliente->setParent(servidor);
             cliente->setReadBufferSize(kBufferSocket);
             // Each box keeps the connection it came from: its reply goes there.
             LeMensagensDoSocket(cliente, TEnquadradorMensagens::Formato::Torfresma,
-                                [troca, origem = TConexaoEsteira::acompanha(cliente)](
+                                [troca, origem = TConexaoEsteira::acompanha(cliente, dono)](
                                     const QByteArray& m) { troca->recebeTorfresma(m, origem); });
             QObject::connect(cliente, &QTcpSocket::disconnected, cliente, &QObject::deleteLater);
             QObject::connect(cliente, &QTcpSocket::errorOccurred, cliente,
@@ -273,7 +271,7 @@ void TCanalPerifericos::CriaListaBalanca(int empresa, const QString& estacao) {
     q.setSql(sql::Q_ListaBalanca);
     q.param(QStringLiteral("CODIGO_EMPRESA")) = empresa;
     q.param(QStringLiteral("NOME_ESTACAO")) = estacao;
-    // The devices belong to the window, as the original's list did.
+    // The devices belong to the device thread's owner, as the reader's port does.
     QObject* dono = ComPortLeitor ? ComPortLeitor->parent() : nullptr;
     for (q.open(); !q.eof(); q.next()) {
         parametroPeriferico = CarregaParametrosPeriferico(
@@ -398,14 +396,17 @@ std::optional<TMensagemRecebida> TCanalPerifericos::proximaMensagem(TContextoCan
         std::size_t naoGuardadas = 0;
         bool repetida = false;
         QStringList respostasAnteriores;
+        std::vector<TMensagemRecusada> avisar;
+        const auto pegaRecusas = [&](TTrocaDados::Estado& e) {
+            if (e.recusadas.empty() && e.recusasNaoGuardadas == 0) return false;
+            recusas.swap(e.recusadas);
+            naoGuardadas = std::exchange(e.recusasNaoGuardadas, 0);
+            return true;
+        };
         const bool chegou = ctx.aguardaTroca([&](TTrocaDados::Estado& e) {
-            if (!e.recusadas.empty() || e.recusasNaoGuardadas > 0) {
-                recusas.swap(e.recusadas);
-                naoGuardadas = std::exchange(e.recusasNaoGuardadas, 0);
-                return true;
-            }
-            mensagem = TTrocaDados::retiraNaVez(e, fila);
-            if (!mensagem) return false;
+            if (pegaRecusas(e)) return true;
+            mensagem = TTrocaDados::retiraValida(e, fila, TTrocaDados::Relogio::now(), avisar);
+            if (!mensagem) return pegaRecusas(e);
             if (!mensagemDeEsteira) return true;
             repetida = mensagem->texto == e.vControleValor;
             if (repetida) {
@@ -416,6 +417,7 @@ std::optional<TMensagemRecebida> TCanalPerifericos::proximaMensagem(TContextoCan
             }
             return true;
         });
+        for (const TMensagemRecusada& r : avisar) TTrocaDados::avisaRecusa(r);
         if (!chegou) return std::nullopt;
         if (!mensagem) {
             // No box in this pass: the run writes the refusals' rows before the next one.
@@ -428,26 +430,6 @@ std::optional<TMensagemRecebida> TCanalPerifericos::proximaMensagem(TContextoCan
         }
         respondeRepetida(ctx, *mensagem, respostasAnteriores);
     }
-}
-
-// Every refused box leaves a log row (red in the grid, its text in string_plc) and a line in the
-// monitor; a conveyor that connects to the station was also told at once. The rows are written
-// with the other rows that wait for the database, before the next box is taken.
-void TCanalPerifericos::registraRecusas(TContextoCanal& ctx,
-                                        const std::deque<TMensagemRecusada>& recusas,
-                                        std::size_t naoGuardadas) {
-    for (const TMensagemRecusada& recusa : recusas) {
-        ctx.monitor().registraCaixa(recusa.mensagem.texto, recusa.motivo);
-        TRegistroFalha linha;
-        linha.string_plc = mensagens::textoRecebido(recusa.mensagem.texto);
-        linha.mensagem_erro = recusa.motivo;
-        linha.id_linha_producao = linhaSelecionada_;
-        ctx.pendentes().adiciona(std::move(linha));
-    }
-    if (naoGuardadas > 0)
-        ctx.monitor().registraErro(
-            QStringLiteral("%1 caixas recusadas além destas, sem registro no log")
-                .arg(naoGuardadas));
 }
 
 void TCanalPerifericos::respondeRepetida(TContextoCanal& ctx, const TMensagemRecebida& mensagem,
@@ -599,8 +581,7 @@ QString TCanalPerifericos::LeituraGenerica(const QString& stringBalanca) {
         const QString texto = QStringLiteral("Erro na Rotina de Pesagem Genérica. Erro:") +
                               QString::fromUtf8(e.what());
         QMetaObject::invokeMethod(QCoreApplication::instance(), [texto] {
-            QMessageBox box(QMessageBox::Critical, QStringLiteral("Erro"), texto, QMessageBox::Ok);
-            execModal(box, texto, QMessageBox::Ok);
+            mostraAviso(QMessageBox::Critical, QStringLiteral("Erro"), texto);
         });
         return {};
     }
@@ -611,16 +592,22 @@ bool TCanalPerifericos::leituraConta() const {
 }
 
 // Both ports start the next box clean. A scan the reader has already sent is the next box, not
-// noise: what the reader's port holds is handed to its packet splitter before the clearing.
+// noise: what the reader's port holds is handed to its packet splitter before the clearing. The
+// clearing is done, on the ports' thread, before the box is handed on: a scan sent after the box
+// was seen is never cleared away.
 void TCanalPerifericos::limpaBuffersPortas() {
     for (QSerialPort* porta : {ComPortLeitor.data(), ComPortBalanca.data()}) {
         if (!porta) continue;
         const bool leitor = porta == ComPortLeitor;
-        QMetaObject::invokeMethod(porta, [porta, leitor] {
+        const auto limpa = [porta, leitor] {
             if (!porta->isOpen()) return;
             if (leitor) porta->waitForReadyRead(0);
             porta->clear(QSerialPort::AllDirections);
-        });
+        };
+        if (porta->thread() == QThread::currentThread())
+            limpa();
+        else
+            QMetaObject::invokeMethod(porta, limpa, Qt::BlockingQueuedConnection);
     }
 }
 

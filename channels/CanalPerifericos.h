@@ -1,9 +1,9 @@
 #pragma once
 // The channels through which boxes reach the reading thread on lines without a PLC: a serial
 // bar-code reader with a serial or network scale, the "Aplipack" conveyor's server (the station
-// is its client) and the "Torfresma" conveyor (the station is its server). The devices live on
-// the user-interface thread, whose signals queue what arrives in the run's hand-off; the
-// reading step takes it from there, box by box.
+// is its client) and the "Torfresma" conveyor (the station is its server). The devices live on the
+// device thread (set up, closed and handed over there), whose signals queue what arrives in the
+// run's hand-off; the reading step takes it from there, box by box.
 
 #include "channels/CanalLeitura.h"
 #include "peripherals/PacketSplitter.h"
@@ -53,7 +53,7 @@ public:
     PacketSplitter* enquadradorLeitor() const { return DataPacketLeitor; }
 
 private:
-    // Set-up, user-interface thread.
+    // Set-up, device thread.
     void VerificarPerifericos(TContextoCanal& ctx);
     void abreLinha(TContextoCanal& ctx);
     void preparaAplipack(TContextoCanal& ctx);
@@ -80,8 +80,6 @@ private:
     // message equal to the last one taken is not a new box: it gets the replies the first one
     // got.
     std::optional<TMensagemRecebida> proximaMensagem(TContextoCanal& ctx, TTrocaDados::Fila fila);
-    void registraRecusas(TContextoCanal& ctx, const std::deque<TMensagemRecusada>& recusas,
-                         std::size_t naoGuardadas);
     void respondeRepetida(TContextoCanal& ctx, const TMensagemRecebida& mensagem,
                           const QStringList& respostas);
     void buscaPreEtiqueta(TContextoCanal& ctx, const QString& condicao, const QString& parametro,
@@ -101,8 +99,7 @@ private:
     QPointer<QTcpServer> ssServerAutomatizacao;
     std::vector<QPointer<QObject>> FListaDeBalanca;
     bool listaCriada_ = false;
-    // The reader's port and splitter went to the run that replaced this one (user-interface
-    // thread).
+    // The reader's port and splitter went to the run that replaced this one (device thread).
     bool leitorEntregue_ = false;
 
     TBalanca objBalanca;
@@ -116,8 +113,6 @@ private:
     QString hostCliente_;
     quint16 portaCliente_ = 0;
     quint16 portaServidor_ = 0;
-    // The line chosen in the window (0 for all lines); refused boxes are logged on it.
-    int linhaSelecionada_ = 0;
     // The conveyor connection of the box in hand (reading thread).
     std::shared_ptr<TConexaoEsteira> origemAtual_;
     // The conveyor message of the box in hand, as it came (reading thread).

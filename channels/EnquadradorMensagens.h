@@ -44,7 +44,7 @@ private:
     StreamFramer enquadrador_;
 };
 
-// Reads a conveyor's socket message by message (user-interface thread): every message the
+// Reads a conveyor's socket message by message (on the socket's thread): every message the
 // framer completes, and what is pending after a quiet time or at the disconnection, goes to
 // `entrega` in order.
 void LeMensagensDoSocket(QTcpSocket* socket, TEnquadradorMensagens::Formato formato,

@@ -20,11 +20,13 @@ std::atomic<std::uint64_t> proximaConexao{1};
 
 }  // namespace
 
-TConexaoEsteira::TConexaoEsteira(QTcpSocket* socket)
-    : id_(proximaConexao.fetch_add(1)), socket_(socket) {}
+TConexaoEsteira::TConexaoEsteira(QTcpSocket* socket, QObject* contexto)
+    : id_(proximaConexao.fetch_add(1)),
+      socket_(socket),
+      contexto_(contexto ? contexto : QCoreApplication::instance()) {}
 
-std::shared_ptr<TConexaoEsteira> TConexaoEsteira::acompanha(QTcpSocket* socket) {
-    std::shared_ptr<TConexaoEsteira> conexao(new TConexaoEsteira(socket));
+std::shared_ptr<TConexaoEsteira> TConexaoEsteira::acompanha(QTcpSocket* socket, QObject* contexto) {
+    std::shared_ptr<TConexaoEsteira> conexao(new TConexaoEsteira(socket, contexto));
     const std::weak_ptr<TConexaoEsteira> fraca = conexao;
     const auto encerra = [fraca] {
         if (const auto c = fraca.lock()) c->aberta_.store(false);
@@ -38,9 +40,9 @@ std::shared_ptr<TConexaoEsteira> TConexaoEsteira::acompanha(QTcpSocket* socket) 
 bool TConexaoEsteira::envia(const QString& texto) const {
     if (!aberta()) return false;
     const QByteArray bytes = toWindows1252(texto);
-    // Posted through the application object, which outlives every socket: the socket itself may
+    // Posted through an object that outlives every socket of its thread: the socket itself may
     // be gone by the time the write runs.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [socket = socket_, bytes] {
+    QMetaObject::invokeMethod(contexto_, [socket = socket_, bytes] {
         if (socket && socket->state() == QAbstractSocket::ConnectedState) socket->write(bytes);
     });
     return true;
@@ -94,6 +96,23 @@ std::optional<TMensagemRecebida> TTrocaDados::retiraNaVez(Estado& estado, Fila f
     return mensagem;
 }
 
+std::optional<TMensagemRecebida> TTrocaDados::retiraValida(Estado& estado, Fila fila,
+                                                           Relogio::time_point agora,
+                                                           std::vector<TMensagemRecusada>& avisar) {
+    while (std::optional<TMensagemRecebida> mensagem = retiraNaVez(estado, fila)) {
+        QString motivo;
+        if (mensagem->origem && !mensagem->origem->aberta())
+            motivo = mensagens::RecusaConexaoEncerrada;
+        else if (agora - mensagem->chegada > kMaiorEspera)
+            motivo = mensagens::RecusaCaixaAtrasada;
+        if (motivo.isEmpty()) return mensagem;
+        TMensagemRecusada recusa{fila, std::move(*mensagem), motivo};
+        guardaRecusa(estado, recusa);
+        avisar.push_back(std::move(recusa));
+    }
+    return std::nullopt;
+}
+
 void TTrocaDados::avisaRecusa(const TMensagemRecusada& recusa) {
     if (recusa.mensagem.origem)
         recusa.mensagem.origem->envia(mensagens_caixa::PrefixoRespostaTorfresmaErro +
@@ -103,10 +122,16 @@ void TTrocaDados::avisaRecusa(const TMensagemRecusada& recusa) {
 bool TTrocaDados::enfileira(Fila fila, TMensagemRecebida mensagem) {
     std::optional<TMensagemRecusada> recusada;
     bool aceita = true;
+    if (mensagem.chegada == Relogio::time_point{}) mensagem.chegada = Relogio::now();
     {
         std::lock_guard lock(mutex_);
         auto& filaMensagens = estado_.filas[fila];
-        if (filaMensagens.size() >= capacidade_) {
+        if (estado_.bancoIndisponivel && mensagem.origem) {
+            aceita = false;
+            recusada =
+                TMensagemRecusada{fila, std::move(mensagem), mensagens::RecusaBancoIndisponivel};
+            guardaRecusa(estado_, *recusada);
+        } else if (filaMensagens.size() >= capacidade_) {
             const Parcelas p = parcelas(filaMensagens, idDaConexao(mensagem.origem));
             aceita = p.doMaior > p.daConexao + 1;
             if (aceita) {
@@ -146,6 +171,30 @@ std::vector<TMensagemRecusada> TTrocaDados::recusaPendentes(const QString& motiv
     }
     mudou_.notify_all();
     return recusadas;
+}
+
+void TTrocaDados::defineBancoIndisponivel(bool indisponivel) {
+    std::vector<TMensagemRecusada> recusadas;
+    {
+        std::lock_guard lock(mutex_);
+        estado_.bancoIndisponivel = indisponivel;
+        if (!indisponivel) return;
+        // Boxes without a conveyor to answer (scans) stay queued.
+        for (int fila = 0; fila < QuantidadeFilas; ++fila) {
+            std::deque<TMensagemRecebida> ficam;
+            for (TMensagemRecebida& m : estado_.filas[fila]) {
+                if (!m.origem) {
+                    ficam.push_back(std::move(m));
+                    continue;
+                }
+                recusadas.push_back({fila, std::move(m), mensagens::RecusaBancoIndisponivel});
+                guardaRecusa(estado_, recusadas.back());
+            }
+            estado_.filas[fila].swap(ficam);
+        }
+    }
+    for (const TMensagemRecusada& r : recusadas) avisaRecusa(r);
+    mudou_.notify_all();
 }
 
 void TTrocaDados::guardaRecusa(Estado& estado, TMensagemRecusada recusa) {

@@ -1,5 +1,5 @@
 #pragma once
-// The station's hand-off between the devices' handlers (user-interface thread) and the reading
+// The station's hand-off between the devices' handlers (device thread) and the reading
 // thread. Boxes wait in one bounded queue per channel: the bar-code reader's scans, the
 // "Aplipack" server's messages and the "Torfresma" conveyor's messages, each with the connection
 // it came from. A queue is shared fairly between connections: the waiting boxes of different
@@ -39,8 +39,11 @@ namespace orvex {
 // thread; other threads only ask whether it is still open and post writes to it.
 class TConexaoEsteira {
 public:
-    // User-interface thread: follows the socket until it disconnects or is destroyed.
-    static std::shared_ptr<TConexaoEsteira> acompanha(QTcpSocket* socket);
+    // On the socket's thread: follows the socket until it disconnects or is destroyed.
+    // `contexto` is an object of the same thread that outlives the socket (the replies are posted
+    // to it); the application object when none is given.
+    static std::shared_ptr<TConexaoEsteira> acompanha(QTcpSocket* socket,
+                                                      QObject* contexto = nullptr);
 
     // A number of its own, for the monitor and tests.
     std::uint64_t id() const { return id_; }
@@ -50,10 +53,11 @@ public:
     bool envia(const QString& texto) const;
 
 private:
-    explicit TConexaoEsteira(QTcpSocket* socket);
+    TConexaoEsteira(QTcpSocket* socket, QObject* contexto);
 
     std::uint64_t id_;
     QPointer<QTcpSocket> socket_;
+    QObject* contexto_;
     std::atomic<bool> aberta_{true};
 };
 
@@ -62,6 +66,8 @@ private:
 struct TMensagemRecebida {
     QString texto;
     std::shared_ptr<TConexaoEsteira> origem;
+    // When it reached its queue (set there).
+    std::chrono::steady_clock::time_point chegada{};
 };
 
 // A box the station did not take: its message, its channel and why.
@@ -81,6 +87,9 @@ public:
     static constexpr std::size_t kRecusasGuardadas = 10000;
     // The most of the network scale's text kept between two takes.
     static constexpr qsizetype kTextoBalancaRede = 4096;
+    // The longest a box may wait in its queue: a conveyor has given up on it by then, and a scan
+    // would be weighed with whatever lies on the scale.
+    static constexpr std::chrono::seconds kMaiorEspera{10};
 
     // What the lock guards.
     struct Estado {
@@ -93,6 +102,8 @@ public:
         std::size_t recusasNaoGuardadas = 0;
         // Per channel, the connection whose box was taken last (0: none, or not a connection).
         std::array<std::uint64_t, QuantidadeFilas> ultimaConexao{};
+        // The run waits for the database: conveyor boxes are refused as they come.
+        bool bancoIndisponivel = false;
     };
     using Relogio = std::chrono::steady_clock;
 
@@ -108,6 +119,12 @@ public:
     // after the one served last, that has one waiting (messages without a connection count as
     // one connection). None when the queue is empty. Runs under the lock (inside aguarda).
     static std::optional<TMensagemRecebida> retiraNaVez(Estado& estado, Fila fila);
+    // As retiraNaVez, but a box whose conveyor has hung up, or that waited longer than
+    // kMaiorEspera, is refused instead of taken (kept as refused and added to `avisar`, whose
+    // conveyors the caller tells once out of the lock).
+    static std::optional<TMensagemRecebida> retiraValida(Estado& estado, Fila fila,
+                                                         Relogio::time_point agora,
+                                                         std::vector<TMensagemRecusada>& avisar);
     // Puts a message taken back at the front of its queue (its box could not be served).
     void devolve(Fila fila, TMensagemRecebida mensagem);
     // Tells the conveyor of a refused box, when it connects to the station: "400: " and the
@@ -115,8 +132,12 @@ public:
     static void avisaRecusa(const TMensagemRecusada& recusa);
     // Takes every queued message out as refused with the motive given (the station stops).
     std::vector<TMensagemRecusada> recusaPendentes(const QString& motivo);
+    // While the database is unavailable, every conveyor box queued or arriving is refused at once
+    // (mensagens::RecusaBancoIndisponivel): its conveyor is answered, and its row waits with the
+    // other refusals for the database.
+    void defineBancoIndisponivel(bool indisponivel);
 
-    // What the devices deliver, from their signals on the user-interface thread: a reader's
+    // What the devices deliver, from their signals on the device thread: a reader's
     // packet (a scan), the serial scale's packet, the network scale's bytes, and a conveyor's
     // message already cut from its stream. A conveyor box that finds its queue full is refused;
     // a "Torfresma" conveyor is told so at once.
@@ -158,7 +179,7 @@ public:
     void encerraExecucao(std::uint64_t execucao);
 
 private:
-    void guardaRecusa(Estado& estado, TMensagemRecusada recusa);
+    static void guardaRecusa(Estado& estado, TMensagemRecusada recusa);
 
     mutable std::mutex mutex_;
     std::condition_variable mudou_;

@@ -1,6 +1,8 @@
 #include "common/Headless.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QThread>
 
 #include <atomic>
 #include <cstdio>
@@ -30,6 +32,18 @@ int execModal(QDialog& dialog, const QString& text, int defaultResult) {
         std::fflush(stderr);
     }
     return isHeadless() ? defaultResult : dialog.exec();
+}
+
+void mostraAviso(QMessageBox::Icon icone, const QString& titulo, const QString& texto) {
+    const auto mostra = [&] {
+        QMessageBox box(icone, titulo, texto, QMessageBox::Ok);
+        execModal(box, texto, QMessageBox::Ok);
+    };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        mostra();
+    else
+        QMetaObject::invokeMethod(app, mostra, Qt::BlockingQueuedConnection);
 }
 
 void writeStatusLine(const QString& text) {

@@ -3,6 +3,7 @@
 // person. Every modal window of the library goes through execModal, which writes the window's
 // text to standard error and, in headless mode, answers with the window's default button.
 
+#include <QMessageBox>
 #include <QString>
 
 class QDialog;
@@ -15,6 +16,10 @@ void setHeadless(bool headless);
 // Writes "caption: text" to standard error, then shows the dialog modally and returns its result;
 // headless: returns defaultResult without showing it.
 int execModal(QDialog& dialog, const QString& text, int defaultResult);
+
+// A message box with one OK button, through execModal. Widgets live on the user-interface
+// thread: another thread's call is carried out there while the caller waits.
+void mostraAviso(QMessageBox::Icon icone, const QString& titulo, const QString& texto);
 
 // Writes one line to standard output at once (status texts of a headless run).
 void writeStatusLine(const QString& text);

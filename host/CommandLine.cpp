@@ -38,6 +38,8 @@ InitDbOptions parseInitDb(const QStringList& args) {
             o.force = true;
         else if (a == u"--user")
             o.user = valueOf(args, i).toUpper();
+        else if (a == u"--printer")
+            o.printer = valueOf(args, i);
         else if (a.startsWith(QLatin1String("--")))
             bad(QStringLiteral("unknown option %1").arg(a));
         else if (o.file.isEmpty())
@@ -46,6 +48,7 @@ InitDbOptions parseInitDb(const QStringList& args) {
             bad(QStringLiteral("unexpected argument %1").arg(a));
     }
     if (o.file.isEmpty()) bad(QStringLiteral("init-db needs a database file"));
+    if (!o.printer.isEmpty() && !o.demo) bad(QStringLiteral("--printer goes with --demo"));
     return o;
 }
 
@@ -104,7 +107,7 @@ QString defaultUser() {
 
 QString usage() {
     return QStringLiteral(
-        "usage: orvex-host init-db FILE|URI [--demo] [--force] [--user NAME]\n"
+        "usage: orvex-host init-db FILE|URI [--demo [--printer PORT]] [--force] [--user NAME]\n"
         "       orvex-host run FILE|URI [--user NAME] [--company N] [--language N] [--modeless]\n"
         "                           [--headless] [--line ID] [--date dd/mm/yyyy] [--start]\n"
         "                           [--busy-timeout MS] [--restart-interval SECONDS]");

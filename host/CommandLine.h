@@ -13,6 +13,7 @@ struct InitDbOptions {
     bool demo = false;
     bool force = false;  // replace an existing file
     QString user;        // the demo's session user
+    QString printer;     // the demo station's label printer port, instead of a file
 };
 
 struct RunOptions {

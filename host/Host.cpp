@@ -108,6 +108,21 @@ bool hasDisplay() {
 
 namespace {
 
+// The demo plant, its devices in `demoDir`; its station prints to the printer given, if any.
+void fillDemo(Connection& connection, const InitDbOptions& o, const QString& demoDir) {
+    Params p;
+    p[QStringLiteral("NOME_ESTACAO")] = NomeEstacao();
+    p[QStringLiteral("USUARIO")] = o.user;
+    p[QStringLiteral("DEMO_DIR")] = demoDir;
+    loadDemo(connection, p);
+    if (o.printer.isEmpty()) return;
+    Params printer;
+    printer[QStringLiteral("porta")] = o.printer;
+    connection.execute(
+        QStringLiteral("update orvex_pcp.parametro_balanca set porta_impressora_1 = :porta"),
+        printer);
+}
+
 // The plant server's database must exist (the administrator creates it); init-db fills it.
 // Nothing of the URI but its password-free form is ever shown.
 int initServerDb(const InitDbOptions& o) {
@@ -125,13 +140,7 @@ int initServerDb(const InitDbOptions& o) {
         }
         connection->session().user = o.user;
         createSchema(*connection);
-        if (o.demo) {
-            Params p;
-            p[QStringLiteral("NOME_ESTACAO")] = NomeEstacao();
-            p[QStringLiteral("USUARIO")] = o.user;
-            p[QStringLiteral("DEMO_DIR")] = QDir::currentPath();
-            loadDemo(*connection, p);
-        }
+        if (o.demo) fillDemo(*connection, o, QDir::currentPath());
     } catch (const std::exception& e) {
         printError(QStringLiteral("cannot create %1: %2").arg(shown, QString::fromUtf8(e.what())));
         return kFailure;
@@ -156,14 +165,7 @@ int initDb(const InitDbOptions& o) {
         auto connection = Connection::openSqlite(o.file, Connection::OpenMode::Create);
         connection->session().user = o.user;
         createSchema(*connection);
-        if (o.demo) {
-            const QString demoDir = QFileInfo(o.file).absolutePath();
-            Params p;
-            p[QStringLiteral("NOME_ESTACAO")] = NomeEstacao();
-            p[QStringLiteral("USUARIO")] = o.user;
-            p[QStringLiteral("DEMO_DIR")] = demoDir;
-            loadDemo(*connection, p);
-        }
+        if (o.demo) fillDemo(*connection, o, QFileInfo(o.file).absolutePath());
     } catch (const std::exception& e) {
         removeDatabaseFiles(o.file);
         printError(QStringLiteral("cannot create %1: %2").arg(o.file, QString::fromUtf8(e.what())));

@@ -69,9 +69,14 @@ bool enviaParaPorta(const QString& porta, const QByteArray& texto, const Mensage
     bool sent = true;
     if (porta == u"TSPRN" || porta == u"PRN")
         sent = printerports::printTextThroughPrinter(fromWindows1252(texto));
-    else if (printerports::isTcpPort(porta))
-        sent = printerports::sendOverTcp(porta, bytes);
-    else
+    else if (printerports::isTcpPort(porta)) {
+        const printerports::TcpPrintOutcome outcome = printerports::printOverTcp(porta, bytes);
+        if (!outcome.condition.isEmpty()) {
+            mostra(etiquetaNaoImpressa(porta, outcome.condition), 20);
+            return false;
+        }
+        sent = outcome.printed;
+    } else
         return escreveNoDispositivo(porta, bytes, mostra);
     if (!sent) mostra(falhaConexao(porta), 20);
     return sent;

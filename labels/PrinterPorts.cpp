@@ -1,18 +1,22 @@
 #include "labels/PrinterPorts.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTcpSocket>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <cups/cups.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace orvex::printerports {
 
@@ -20,6 +24,9 @@ namespace {
 
 constexpr int tcpTimeoutMs = 5000;
 constexpr quint16 defaultLabelPrinterPort = 9100;
+constexpr int statusTimeoutMs = 1000;
+
+const QString noAnswer = QStringLiteral("impressora não respondeu ao pedido de status");
 
 bool writeAll(QTcpSocket& socket, const QByteArray& bytes) {
     if (socket.write(bytes) != bytes.size()) return false;
@@ -73,18 +80,100 @@ void drawLines(QPainter& painter, QPrinter& printer, const QStringList& lines) {
     }
 }
 
+// The printer's address and whether it is asked for its status.
+struct TcpAddress {
+    QString host;
+    quint16 port = 0;
+    bool askStatus = true;
+};
+
+std::optional<TcpAddress> tcpAddress(const QString& port) {
+    const QUrl address(QStringLiteral("tcp://") + port.mid(6));
+    if (!address.isValid() || address.host().isEmpty()) return std::nullopt;
+    const QUrlQuery query(address);
+    return TcpAddress{address.host(), static_cast<quint16>(address.port(defaultLabelPrinterPort)),
+                      query.queryItemValue(QStringLiteral("status")).toLower() != u"off"};
+}
+
+// The three strings of a ~HS answer, each STX ... ETX CR LF; waits at most a second.
+QByteArray askHostStatus(QTcpSocket& socket) {
+    socket.readAll();
+    if (!writeAll(socket, "~HS\r\n")) return {};
+    QByteArray answer;
+    QDeadlineTimer deadline(statusTimeoutMs);
+    while (answer.count('\x03') < 3 && !deadline.hasExpired()) {
+        if (socket.bytesAvailable() == 0 &&
+            !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            break;
+        answer += socket.readAll();
+    }
+    return answer;
+}
+
+// The fields of each STX ... ETX string of an answer.
+QList<QList<QByteArray>> statusStrings(const QByteArray& answer) {
+    QList<QList<QByteArray>> strings;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype start = answer.indexOf('\x02', from);
+        if (start < 0) break;
+        const qsizetype end = answer.indexOf('\x03', start);
+        if (end < 0) break;
+        strings << answer.mid(start + 1, end - start - 1).split(',');
+        from = end + 1;
+    }
+    return strings;
+}
+
 }  // namespace
+
+QString hostStatusCondition(const QByteArray& answer) {
+    const QList<QList<QByteArray>> s = statusStrings(answer);
+    if (s.size() < 3 || s[0].size() < 6 || s[1].size() < 4) return noAnswer;
+    const auto set = [](const QByteArray& flag) { return flag.trimmed() == "1"; };
+    if (set(s[0][1])) return QStringLiteral("impressora sem papel");
+    if (set(s[1][2])) return QStringLiteral("cabeça da impressora aberta");
+    if (set(s[1][3])) return QStringLiteral("impressora sem ribbon");
+    if (set(s[0][2])) return QStringLiteral("impressora em pausa");
+    if (set(s[0][5])) return QStringLiteral("buffer de recepção da impressora cheio");
+    return {};
+}
+
+TcpPrintOutcome printOverTcp(const QString& port, const QByteArray& bytes) {
+    const std::optional<TcpAddress> address = tcpAddress(port);
+    if (!address) return {};
+    QTcpSocket socket;
+    socket.connectToHost(address->host, address->port);
+    if (!socket.waitForConnected(tcpTimeoutMs)) return {};
+    if (address->askStatus) {
+        const QString before = hostStatusCondition(askHostStatus(socket));
+        if (!before.isEmpty()) return {false, before};
+    }
+    if (!writeAll(socket, bytes)) return {};
+    if (address->askStatus) {
+        const QString after = hostStatusCondition(askHostStatus(socket));
+        if (!after.isEmpty()) return {false, after};
+    }
+    socket.disconnectFromHost();
+    const bool closed = socket.state() == QAbstractSocket::UnconnectedState ||
+                        socket.waitForDisconnected(tcpTimeoutMs);
+    return {closed, {}};
+}
+
+bool looksLikeBareNetworkAddress(const QString& port) {
+    static const QRegularExpression bare(QStringLiteral(R"(^[A-Za-z0-9.\-]+:\d{1,5}$)"));
+    return bare.match(port.trimmed()).hasMatch();
+}
 
 bool isTcpPort(const QString& port) {
     return port.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive);
 }
 
 bool sendOverTcp(const QString& port, const QByteArray& bytes) {
-    const QUrl address(QStringLiteral("tcp://") + port.mid(6));
-    if (!address.isValid() || address.host().isEmpty()) return false;
+    const std::optional<TcpAddress> address = tcpAddress(port);
+    if (!address) return false;
     QTcpSocket socket;
-    socket.connectToHost(address.host(),
-                         static_cast<quint16>(address.port(defaultLabelPrinterPort)));
+    socket.connectToHost(address->host, address->port);
     if (!socket.waitForConnected(tcpTimeoutMs) || !writeAll(socket, bytes)) return false;
     socket.disconnectFromHost();
     return socket.state() == QAbstractSocket::UnconnectedState ||

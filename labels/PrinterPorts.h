@@ -15,6 +15,28 @@ bool isTcpPort(const QString& port);
 // address gives none.
 bool sendOverTcp(const QString& port, const QByteArray& bytes);
 
+// How a label sent to a networked label printer ended: sent, or not, with the condition the
+// printer reported (in Portuguese, for the operator and the log; empty when the connection
+// itself failed).
+struct TcpPrintOutcome {
+    bool printed = false;
+    QString condition;
+};
+
+// As sendOverTcp, but asks the printer's host status (~HS) before the label and again after it,
+// each answer awaited at most a second: paper out, pause, head up, ribbon out, a full receive
+// buffer or no answer means the label was not printed. "tcp://host:port?status=off" sends
+// without asking, for a printer that cannot answer.
+TcpPrintOutcome printOverTcp(const QString& port, const QByteArray& bytes);
+
+// The condition a ~HS answer reports that keeps a label from printing, in Portuguese; empty when
+// the printer is ready. An answer without its three strings is "no answer".
+QString hostStatusCondition(const QByteArray& answer);
+
+// A printer port written "host:port", with neither a scheme nor a path: almost certainly a
+// networked printer whose "tcp://" was forgotten, which would otherwise become a file name.
+bool looksLikeBareNetworkAddress(const QString& port);
+
 // Opens the path (creating a file when none exists), replaces its content with the bytes.
 bool writeToDevice(const QString& path, const QByteArray& bytes);
 

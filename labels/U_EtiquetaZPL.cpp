@@ -174,6 +174,10 @@ bool ImprimeLayoutZPL(const TParametrosEtiquetaList& parametros, const QString& 
     return true;
 }
 
+QString etiquetaNaoImpressa(const QString& porta, const QString& condicao) {
+    return QStringLiteral("Etiqueta não impressa na porta %1: %2 !").arg(porta, condicao);
+}
+
 namespace {
 
 bool sendToPort(const QString& texto, const QString& porta) {
@@ -181,7 +185,12 @@ bool sendToPort(const QString& texto, const QString& porta) {
         return ImprimeDiretoImpressora(QStringLiteral("Generic"), texto);
     if (porta == u"TSPRN") return printerports::printTextThroughPrinter(texto);
     const QByteArray bytes = texto.toUtf8() + "\r\n";
-    if (printerports::isTcpPort(porta)) return printerports::sendOverTcp(porta, bytes);
+    if (printerports::isTcpPort(porta)) {
+        const printerports::TcpPrintOutcome outcome = printerports::printOverTcp(porta, bytes);
+        if (!outcome.condition.isEmpty())
+            throw PrinterNotReady(etiquetaNaoImpressa(porta, outcome.condition), outcome.condition);
+        return outcome.printed;
+    }
     return printerports::writeToDevice(porta, bytes);
 }
 
@@ -192,6 +201,8 @@ void EnviaZPLPorta(const QString& texto, const QString& porta) {
     bool sent = false;
     try {
         sent = sendToPort(texto, porta);
+    } catch (const PrinterNotReady&) {
+        throw;
     } catch (const std::exception&) {
         sent = false;
     }

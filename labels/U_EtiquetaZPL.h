@@ -22,6 +22,21 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
+// A networked label printer answered that it cannot print: the condition names why ("impressora
+// sem papel", ...).
+class PrinterNotReady : public LabelPrintError {
+public:
+    PrinterNotReady(const QString& message, QString condition)
+        : LabelPrintError(message), condition_(std::move(condition)) {}
+    const QString& condition() const { return condition_; }
+
+private:
+    QString condition_;
+};
+
+// The operator's message for a label a networked printer did not print, naming its condition.
+QString etiquetaNaoImpressa(const QString& porta, const QString& condicao);
+
 // Data types a query parameter is given; the numbers appear in an operator message.
 enum class TFieldType : int { ftString = 1, ftInteger = 3, ftFloat = 6, ftDateTime = 11 };
 

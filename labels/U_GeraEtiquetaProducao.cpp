@@ -189,6 +189,16 @@ bool LabelJobState::todasConcluidas() const {
     return finished_ && !cancelled_ && concluded_ >= asked_;
 }
 
+QString LabelJobState::motivoFalha() const {
+    std::lock_guard lock(mutex_);
+    return motivoFalha_;
+}
+
+void LabelJobState::defineMotivoFalha(const QString& motivo) {
+    std::lock_guard lock(mutex_);
+    motivoFalha_ = motivo;
+}
+
 bool LabelJobState::pause(milliseconds duration) const {
     std::unique_lock lock(mutex_);
     return !changed_.wait_for(lock, duration, [this] { return terminate_; });
@@ -430,6 +440,10 @@ bool TGeraEtiquetaTesteira::imprimeLayoutZpl(const LayoutHeader& header) {
             labelParameters(header.sql, etiqueta, quantidadeEtiquetasInternas);
         return ImprimeLayoutZPL(parametros, etiqueta.portaImpressora, etiqueta.sqlFixaImpressao, {},
                                 header.idLayout);
+    } catch (const PrinterNotReady& error) {
+        state_->defineMotivoFalha(error.condition());
+        mostraMensagem(errorText(error), 20);
+        return false;
     } catch (const std::exception& error) {
         mostraMensagem(errorText(error), 20);
         return false;

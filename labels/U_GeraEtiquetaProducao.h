@@ -45,6 +45,9 @@ public:
     // Every label the job was asked for ended printed (or needed no printing); valid once ended.
     // False when a label could not be printed or the job ended early.
     bool todasConcluidas() const;
+    // Why the last label did not print, as a networked printer said it ("impressora sem papel");
+    // empty when it gave no reason.
+    QString motivoFalha() const;
 
 private:
     friend class TGeraEtiquetaTesteira;
@@ -52,12 +55,14 @@ private:
     // Returns false when the pause ended because termination was asked.
     bool pause(std::chrono::milliseconds duration) const;
     void finish(int concluded, int asked, bool cancelled);
+    void defineMotivoFalha(const QString& motivo);
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     bool finished_ = false;
     bool terminate_ = false;
     bool cancelled_ = false;
+    QString motivoFalha_;
     int concluded_ = 0;
     int asked_ = 0;
 };

@@ -27,9 +27,7 @@ const QString portSettingsFile = QStringLiteral("PORT.INI");
 constexpr int firstProbedCom = 1, lastProbedCom = 20;
 
 void mostraAdvertencia(const QString& texto) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral(".:: Advertência ::."), texto,
-                    QMessageBox::Ok);
-    execModal(box, texto, QMessageBox::Ok);
+    mostraAviso(QMessageBox::Warning, QStringLiteral(".:: Advertência ::."), texto);
 }
 
 void avisaDispositivoDesconhecido() {

@@ -188,12 +188,19 @@ inline const std::array<const TMensagemErro*, 31> Catalogo = {
     &ERROR_0022, &ERROR_0023, &ERROR_9992, &ERROR_9993, &ERROR_9994, &ERROR_9995, &ERROR_9996,
     &ERROR_9997, &ERROR_9998, &ERROR_9999};
 
-// A box the station did not take (its channel's queue was full, or the station stopped before
-// taking it): the log row it leaves and the reply a conveyor gets after "400: ".
+// A box the station did not take (its channel's queue was full, the station stopped before
+// taking it, the database was unavailable, its conveyor hung up or it waited too long): the log
+// row it leaves and the reply a conveyor gets after "400: ".
 inline const QString RecusaFilaCheia =
     ERROR_9999 + QStringLiteral(": fila de caixas cheia, caixa não processada");
 inline const QString RecusaEstacaoParada =
     ERROR_9999 + QStringLiteral(": estação parada, caixa não processada");
+inline const QString RecusaBancoIndisponivel =
+    ERROR_9999 + QStringLiteral(": banco de dados indisponível");
+inline const QString RecusaConexaoEncerrada =
+    ERROR_9999 + QStringLiteral(": conexão da esteira encerrada, caixa não processada");
+inline const QString RecusaCaixaAtrasada =
+    ERROR_9999 + QStringLiteral(": caixa aguardou mais de 10 s, caixa não processada");
 
 // The most of a received text a log row keeps: its string_plc column holds 200 characters (and
 // an error message that quotes the text stays well within mensagem_erro's 1000).

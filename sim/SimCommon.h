@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
+#include <QTcpServer>
 #include <QTimer>
 
 #include <unistd.h>
@@ -55,6 +56,24 @@ inline QByteArray unescape(const QString& text) {
 inline void announce(const QString& where) {
     std::printf("%s\n", where.toLocal8Bit().constData());
     std::fflush(stdout);
+}
+
+// The --host and --port options of a simulator that listens.
+inline void addListenOptions(QCommandLineParser& cl) {
+    cl.addOption({"host", "Address to listen on.", "address", "127.0.0.1"});
+    cl.addOption({"port", "TCP port to listen on (0: any free port).", "port", "0"});
+}
+
+// Listens where the options say and prints the port as the first output line; false (after
+// saying why) when it cannot.
+inline bool listenAndAnnounce(QTcpServer& server, const QCommandLineParser& cl) {
+    if (!server.listen(QHostAddress(cl.value("host")),
+                       static_cast<quint16>(cl.value("port").toUInt()))) {
+        std::fprintf(stderr, "cannot listen: %s\n", server.errorString().toLocal8Bit().constData());
+        return false;
+    }
+    announce(QString::number(server.serverPort()));
+    return true;
 }
 
 // Calls back with each line of standard input, read without blocking the event loop. Input

@@ -39,17 +39,11 @@ int main(int argc, char** argv) {
     cl.setApplicationDescription("Simulated network scale (TCP server)");
     cl.addHelpOption();
     sim::addScaleOptions(cl);
-    cl.addOption({"host", "Address to listen on.", "address", "127.0.0.1"});
-    cl.addOption({"port", "TCP port to listen on (0: any free port).", "port", "0"});
+    sim::addListenOptions(cl);
     cl.process(app);
 
     QTcpServer server;
-    if (!server.listen(QHostAddress(cl.value("host")),
-                       static_cast<quint16>(cl.value("port").toUInt()))) {
-        std::fprintf(stderr, "cannot listen: %s\n", server.errorString().toLocal8Bit().constData());
-        return 1;
-    }
-    sim::announce(QString::number(server.serverPort()));
+    if (!sim::listenAndAnnounce(server, cl)) return 1;
     QObject::connect(&server, &QTcpServer::newConnection, [&] { acceptStations(server); });
 
     const sim::ScaleDriver driver(cl,

@@ -5,6 +5,8 @@
 //   HeartBit_Linha01, HeartBit_Linha02 (Boolean)        the station's label acknowledgements
 //   <read>[0] .. <read>[31] (String)                    one character code per slot, in decimal
 //   Teste.<type> for each built-in type the station's client converts (for its tests)
+//   Teste.SlotRuim (Int16, -1)                          writing N gives data slot N a bad status
+//                                                       (a failed sensor) until it is written again
 //
 // With --every MS it sends the demo's boxes by itself: once the station is ready and the last box
 // was taken, the next box string goes into the data slots and the identifier becomes 1. It prints
@@ -16,6 +18,7 @@ const os = require("os");
 const path = require("path");
 const { OPCUAServer } = require("node-opcua-server");
 const { Variant, DataType } = require("node-opcua-variant");
+const { StatusCodes } = require("node-opcua-status-code");
 const { OPCUACertificateManager } = require("node-opcua-certificate-manager");
 
 function options(argv) {
@@ -86,12 +89,17 @@ async function main() {
     add("HeartBit_Linha02", "Boolean", false);
     for (let i = 0; i < 32; i++) add(`${o.read}[${i}]`, "String", "");
     for (const [type, value] of Object.entries(testTypes)) add(`Teste.${type}`, type, value);
+    add("Teste.SlotRuim", "Int16", -1);
     // More variables than a client fetches the names of (--extra N).
     for (let i = 0; i < o.extra; i++) add(`Extra.${i}`, "Int16", i);
 
     const value = (name) => variables[name].readValue().value.value;
     variables[o.write].on("value_changed", (dv) => say(`ready ${dv.value.value ? 1 : 0}`));
     variables[o.ident].on("value_changed", (dv) => { if (dv.value.value === 0) say("taken"); });
+    variables["Teste.SlotRuim"].on("value_changed", (dv) => {
+        const slot = variables[`${o.read}[${dv.value.value}]`];
+        if (slot) slot.setValueFromSource(slot.readValue().value, StatusCodes.BadSensorFailure);
+    });
     for (const n of [1, 2]) {
         variables[`HeartBit_Linha0${n}`].on("value_changed", (dv) => {
             if (dv.value.value) say(`heartbeat ${n}`);

@@ -69,7 +69,8 @@ void TPreparaEtiqueta::PreparaEtiqueta(TCaixa& caixa, int qtdEtiquetas,
     // The next box waits for this label: one label job per box, in the order of the boxes. A
     // label that did not print leaves the box in stock without its label: it is reported like
     // one whose job could not start, so that the conveyor and the log do not take it for done.
-    if (!aguarda()) registraFalha(caixa);
+    const TDesfechoEtiqueta desfecho = aguarda();
+    if (!desfecho.impressa) registraFalha(caixa, desfecho.motivo);
 }
 
 TAguardaEtiqueta TPreparaEtiqueta::iniciaTrabalho(const TCaixa& caixa, int qtdEtiquetas,
@@ -80,8 +81,9 @@ TAguardaEtiqueta TPreparaEtiqueta::iniciaTrabalho(const TCaixa& caixa, int qtdEt
     return aguarda;
 }
 
-// The box stays registered; its own log row says that its label was not printed.
-void TPreparaEtiqueta::registraFalha(TCaixa& caixa) const {
+// The box stays registered; its own log row says that its label was not printed, and why when
+// the printer said so.
+void TPreparaEtiqueta::registraFalha(TCaixa& caixa, const QString& motivo) const {
     caixa.vERRO = mensagens::ERROR_9992;
     Params p;
     p[s("id_producao_automatica")] = banco_.proximoValor(consultas::ProximoProducaoAutomatica);
@@ -90,7 +92,8 @@ void TPreparaEtiqueta::registraFalha(TCaixa& caixa) const {
     p[s("id_lote_entrada")] = caixa::nuloSeZero(caixa.vIdLoteEntrada);
     p[s("data_producao")] = caixa.data_producao.isVoid() ? Value::null() : caixa.data_producao;
     p[s("string_plc")] = caixa.FRetorno;
-    p[s("mensagem_erro")] = caixa.vERRO.texto();
+    p[s("mensagem_erro")] = motivo.isEmpty() ? caixa.vERRO.texto()
+                                             : caixa.vERRO.texto() + QStringLiteral(": ") + motivo;
     p[s("id_tabela_pcp")] =
         caixa.numero_op.isEmpty() ? Value::null() : Value(caixa.numero_op.toDouble());
     banco_.executa(consultas::Q_InsereProducao_Automatica, p);

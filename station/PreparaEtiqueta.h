@@ -58,7 +58,7 @@ private:
     void preencheProcesso(TEtiqueta& e) const;
     TAguardaEtiqueta iniciaTrabalho(const TCaixa& caixa, int qtdEtiquetas,
                                     const QString& numeroCaixa) const;
-    void registraFalha(TCaixa& caixa) const;
+    void registraFalha(TCaixa& caixa, const QString& motivo = {}) const;
 
     const TContextoProcessamento& processamento_;
     TContextoEtiqueta contexto_;

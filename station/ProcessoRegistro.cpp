@@ -1,6 +1,9 @@
 #include "station/ProcessoRegistro.h"
 
+#include "labels/PrinterPorts.h"
 #include "station/U_ProducaoAutomatizada.h"
+
+#include <stdexcept>
 
 namespace orvex {
 
@@ -21,6 +24,15 @@ TProcessoRegistro::TProcessoRegistro(TF_ProducaoAutomatizada& janela) {
     processamento_ = std::make_unique<TProcessamentoCaixa>(std::move(contexto));
     // The station's printer and name are read here, on the user-interface thread.
     estacaoEtiquetaErro_ = EstacaoEtiquetaErro(janela);
+    // A networked printer written without its scheme would be taken for a file name, and every
+    // label "printed" into a file of that name.
+    const QString& porta = estacaoEtiquetaErro_.portaImpressora;
+    if (printerports::looksLikeBareNetworkAddress(porta))
+        throw std::runtime_error(
+            QStringLiteral("Porta da impressora \"%1\" inválida: uma impressora de rede é escrita "
+                           "tcp://%1")
+                .arg(porta)
+                .toStdString());
     TContextoEtiqueta etiqueta;
     etiqueta.portaImpressora = estacaoEtiquetaErro_.portaImpressora;
     etiqueta.Impressao = [this] {

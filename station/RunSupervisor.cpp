@@ -51,7 +51,7 @@ RunSupervisor::~RunSupervisor() {
     }
     esqueceThreadAtual();
     threads_.clear();
-    conexoesMantidas_.fecha();
+    dispositivos_.executa([this] { conexoesMantidas_.fecha(); });
 }
 
 bool RunSupervisor::emExecucao() const {
@@ -72,7 +72,7 @@ void RunSupervisor::mudaParaParado() {
 
 TLinhaDaExecucao RunSupervisor::linhaDaExecucao() {
     TLinhaDaExecucao linha = fabricaLinha_ ? fabricaLinha_() : TLinhaDaExecucao{};
-    if (!linha.donoDispositivos) linha.donoDispositivos = this;
+    linha.donoDispositivos = dispositivos_.dono();
     linha.conexoesMantidas = &conexoesMantidas_;
     return linha;
 }
@@ -99,6 +99,11 @@ bool RunSupervisor::CriaThreadLeitura() {
             *this, status_, fabricaCanal_ ? fabricaCanal_() : nullptr,
             fabricaProcesso_ ? fabricaProcesso_() : nullptr);
         thread->utiliza_rendimento = rendimento.isVoid() ? Value(0) : rendimento;
+        // The station was closed while the devices were being opened: the run never starts.
+        if (encerrando_) {
+            thread->FechaDispositivos();
+            return false;
+        }
         TThreadLeitura* criada = thread.get();
         connect(
             criada, &QThread::finished, this, [this, criada] { ExecutarDepoisThread(criada); },
@@ -140,11 +145,9 @@ void RunSupervisor::ControlaAutomacao(int iniciar) {
     TimerThread->stop();
     reinicio_->stop();
     if (TThreadLeitura* thread = threadAtual_) {
-        thread->canal().sinaliza(SinalEstacao::Parado);
-        if (!thread->Terminated()) {
-            thread->DesconectarThread();
-            thread->SolicitaTermino();
-        }
+        thread->sinalizaAgora(SinalEstacao::Parado);
+        // Its devices stay open until it has answered the box in hand and the queued boxes.
+        if (!thread->Terminated()) thread->Para();
     }
     mudaParaParado();
 }
@@ -166,13 +169,13 @@ void RunSupervisor::TimerThreadTimer() {
 void RunSupervisor::ReiniciaExecucao() {
     mudaEstado(State::Restarting);
     TThreadLeitura* antigo = threadAtual_;
-    antigo->canal().sinaliza(SinalEstacao::Parado);
-    antigo->canal().EntregaConexoes(conexoesMantidas_);
+    antigo->sinalizaAgora(SinalEstacao::Parado);
+    antigo->EntregaConexoes(conexoesMantidas_);
     antigo->DesconectarThread();
     antigo->SolicitaTermino();
     esqueceThreadAtual();
     const bool criada = CriaThreadLeitura();
-    conexoesMantidas_.fecha();
+    dispositivos_.executa([this] { conexoesMantidas_.fecha(); });
     if (criada) {
         ControlaAutomacao(1);
         return;
@@ -200,9 +203,11 @@ void RunSupervisor::setIntervaloReinicio(int ms) {
 // only closes its devices and goes: the station's state belongs to the new one.
 void RunSupervisor::ExecutarDepoisThread(TThreadLeitura* thread) {
     // A run ended by a failure tells its peer it is not ready while its link is still open.
-    if (thread->TerminouComErro()) thread->canal().sinaliza(SinalEstacao::Parado);
-    thread->FechaDispositivos();
+    if (thread->TerminouComErro()) thread->sinalizaAgora(SinalEstacao::Parado);
     const bool atual = thread == threadAtual_;
+    // Boxes left in the queue are refused while their conveyors can still be told.
+    if (atual || encerrando_ || !emExecucao()) recusaCaixasPendentes();
+    thread->FechaDispositivos();
     bool reinicia = false;
     if (atual) {
         emit statusChanged(kParado);
@@ -215,9 +220,6 @@ void RunSupervisor::ExecutarDepoisThread(TThreadLeitura* thread) {
         if (vErroThread && !reinicia) ControlaAutomacao(0);
         esqueceThreadAtual();
     }
-    // A run replaced by the periodic restart leaves the queued boxes to the new one, unless the
-    // station has been stopped meanwhile (a scan it gave back is refused then too).
-    if (atual || encerrando_ || !emExecucao()) recusaCaixasPendentes();
     liberaThread(thread);
     if (encerrando_) return;
     if (reinicia) agendaReinicio();
@@ -276,7 +278,7 @@ void RunSupervisor::esqueceThreadAtual() {
 bool RunSupervisor::encerra() {
     TimerThread->stop();
     reinicio_->stop();
-    if (threadAtual_ && !threadAtual_->Terminated()) threadAtual_->SolicitaTermino();
+    if (threadAtual_ && !threadAtual_->Terminated()) threadAtual_->Para();
     esqueceThreadAtual();
     mudaParaParado();
     if (threads_.empty()) return true;

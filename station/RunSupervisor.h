@@ -8,9 +8,12 @@
 //
 // Threads: every member runs on the user-interface thread. Reading threads reach it only
 // through queued calls (atualizaGrade, bancoIndisponivel) and through the thread-safe
-// objects it lends them (the hand-off, the waiting rows, the query templates).
+// objects it lends them (the hand-off, the waiting rows, the query templates). The devices of
+// every run live on the one device thread it owns, so the connections a run hands over stay
+// on the thread they were opened on.
 
 #include "channels/CanalLeitura.h"
+#include "channels/ThreadDispositivos.h"
 #include "channels/TrocaDados.h"
 #include "registration/ConsultasLeitura.h"
 #include "registration/RegistroFalha.h"
@@ -84,6 +87,7 @@ public:
     TRegistrosPendentes& pendentes() { return pendentes_; }
     const TConsultasLeitura& modelosConsultas() const { return modelos_; }
     TConexoesMantidas& conexoesMantidas() { return conexoesMantidas_; }
+    TThreadDispositivos& dispositivos() { return dispositivos_; }
     TLinhaDaExecucao linhaDaExecucao();
 
     // Queued by a run: it waits for the database (true) or the database answers again (false).
@@ -112,6 +116,8 @@ private:
     void liberaThread(TThreadLeitura* thread);
     void esqueceThreadAtual();
 
+    // First member, last to go: the hand-off's connections post their replies to its objects.
+    TThreadDispositivos dispositivos_;
     FabricaLinha fabricaLinha_;
     QLineEdit* status_;
     FabricaCanal fabricaCanal_;

@@ -14,7 +14,7 @@ TAguardaEtiqueta IniciaTrabalhoEtiqueta(const TEtiqueta& etiqueta) {
         using namespace std::chrono_literals;
         while (!estado->waitFor(1s)) {
         }
-        return estado->todasConcluidas();
+        return TDesfechoEtiqueta(estado->todasConcluidas(), estado->motivoFalha());
     };
 }
 

@@ -5,12 +5,24 @@
 
 #include "labels/Etiqueta.h"
 
+#include <QString>
+
 #include <functional>
+#include <utility>
 
 namespace orvex {
 
-// Blocks until the started job has ended; true when every label it was asked for ended printed.
-using TAguardaEtiqueta = std::function<bool()>;
+// How a box's label job ended: printed, or not with the reason a networked printer gave
+// (empty when none). A plain bool converts: printed or not, no reason.
+struct TDesfechoEtiqueta {
+    TDesfechoEtiqueta(bool impressa = false, QString motivo = {})  // NOLINT: implicit by design
+        : impressa(impressa), motivo(std::move(motivo)) {}
+    bool impressa;
+    QString motivo;
+};
+// Blocks until the started job has ended: printed when every label it was asked for ended
+// printed.
+using TAguardaEtiqueta = std::function<TDesfechoEtiqueta()>;
 
 // Starts the label job of a record (never an internal label) and returns how to wait for its
 // end; raises when the job cannot be started.

@@ -436,7 +436,6 @@ TLinhaDaExecucao TF_ProducaoAutomatizada::linhaDaExecucao() {
                             Q_Parametros.hasField(QStringLiteral("Habilitado_UE")) &&
                             Q_Parametros.field(QStringLiteral("Habilitado_UE")).toInt() == 1;
     execucao.primeiraLinhaAplipack = TRegistro::linhaDe(Q_ValidaTodasLinhasAplipack, 0);
-    execucao.donoDispositivos = this;
     return execucao;
 }
 

@@ -74,7 +74,7 @@ TThreadLeitura::TThreadLeitura(RunSupervisor& supervisor, QLineEdit* AEdit,
     vEsteira = linha_.linha[QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")].toString();
     vImprimiEtiquetaErro = linha_.linha[QStringLiteral("imprime_etiqueta_erro")].toInt();
     CriaConsultas();
-    canal_->abre(*contexto_);
+    supervisor_.dispositivos().executa([this] { canal_->abre(*contexto_); });
     execucao_ = supervisor_.troca().registraExecucao();
 }
 
@@ -116,13 +116,45 @@ void TThreadLeitura::LimpaReferencias() {
     consultas.fechaTodas();
 }
 
+void TThreadLeitura::Para() {
+    paradaEstacao_.store(true);
+    pesagemAtiva = false;
+    SolicitaTermino();
+}
+
+// Boxes still queued when the station stops are not kept for a later start, when a scan would be
+// weighed with whatever lies on the scale then: they are refused while their conveyors are still
+// connected, and their rows are written now when the database takes them.
+void TThreadLeitura::RecusaFilaNaParada() {
+    TTrocaDados& troca = supervisor_.troca();
+    for (const TMensagemRecusada& r : troca.recusaPendentes(mensagens::RecusaEstacaoParada))
+        TTrocaDados::avisaRecusa(r);
+    std::deque<TMensagemRecusada> recusas;
+    std::size_t naoGuardadas = 0;
+    troca.altera([&](TTrocaDados::Estado& e) {
+        recusas.swap(e.recusadas);
+        naoGuardadas = std::exchange(e.recusasNaoGuardadas, 0);
+    });
+    registraRecusas(*contexto_, recusas, naoGuardadas);
+    GravaPendentes();
+}
+
 void TThreadLeitura::DesconectarThread() {
     pesagemAtiva = false;
     FechaDispositivos();
 }
 
+// The channel's device calls run on the device thread, where its devices live.
 void TThreadLeitura::FechaDispositivos() {
-    canal_->fecha();
+    supervisor_.dispositivos().executa([this] { canal_->fecha(); });
+}
+
+void TThreadLeitura::sinalizaAgora(SinalEstacao sinal) {
+    supervisor_.dispositivos().executa([this, sinal] { canal_->sinaliza(sinal); });
+}
+
+void TThreadLeitura::EntregaConexoes(TConexoesMantidas& destino) {
+    supervisor_.dispositivos().executa([this, &destino] { canal_->EntregaConexoes(destino); });
 }
 
 bool TThreadLeitura::aguardaTroca(const std::function<bool(TTrocaDados::Estado&)>& pronto,
@@ -138,11 +170,11 @@ void TThreadLeitura::enfileira(std::function<void()> chamada) {
     QMetaObject::invokeMethod(&supervisor_, std::move(chamada), Qt::QueuedConnection);
 }
 
-// The channel's peer hears of the run's state from the user-interface thread, where the channel's
-// links live.
+// The channel's peer hears of the run's state from the device thread, where the channel's links
+// live, in the order the run told it.
 void TThreadLeitura::sinalizaEnfileirado(SinalEstacao sinal) {
     TCanalLeitura* canal = canal_.get();
-    enfileira([canal, sinal] { canal->sinaliza(sinal); });
+    supervisor_.dispositivos().enfileira([canal, sinal] { canal->sinaliza(sinal); });
 }
 
 void TThreadLeitura::MostraStatus(const QString& texto) {
@@ -195,6 +227,8 @@ void TThreadLeitura::ExecutaBotaoAtualizar() {
 // changed.
 bool TThreadLeitura::defineAguardandoBanco(bool aguardando) {
     if (aguardandoBanco_.exchange(aguardando) == aguardando) return false;
+    // No conveyor box waits in the dark meanwhile: each is answered at once.
+    supervisor_.troca().defineBancoIndisponivel(aguardando);
     RunSupervisor* supervisor = &supervisor_;
     const std::uint64_t execucao = execucao_;
     enfileira([supervisor, execucao, aguardando] {
@@ -265,6 +299,13 @@ void TThreadLeitura::run() {
         TrataErroExecucao(QString::fromUtf8(e.what()));
     } catch (...) {
         TrataErroExecucao(QStringLiteral("erro desconhecido"));
+    }
+    // A run that ends while it waits for the database leaves the next run's boxes to it.
+    if (AguardandoBanco()) supervisor_.troca().defineBancoIndisponivel(false);
+    try {
+        if (paradaEstacao_.load()) RecusaFilaNaParada();
+    } catch (const std::exception& e) {
+        monitor_.registraErro(QString::fromUtf8(e.what()));
     }
     FinalizaExecucao();
 }
@@ -402,8 +443,8 @@ void TThreadLeitura::FinalizaExecucao() {
     // The box in hand is finished (or its failure recorded): the next run may take boxes.
     supervisor_.troca().encerraExecucao(execucao_);
     pesagemAtiva = false;
-    // The devices belong to the user-interface thread: the window closes them in its
-    // end-of-run handler, after this run has returned.
+    // The devices live on the device thread: the supervisor closes them in its end-of-run
+    // handler, after this run has returned.
     LimpaReferencias();
     if (!Terminated()) SolicitaTermino();
     for (const TRegistroFalha& r : supervisor_.pendentes().copia())

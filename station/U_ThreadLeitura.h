@@ -53,8 +53,8 @@ class TThreadLeitura : public QThread, public TEstadoLeitura {
     Q_OBJECT
 public:
     // Runs on the user-interface thread: takes the line the station runs, copies the query
-    // templates and sets up the channel. Raises when the set-up fails; nothing is left running
-    // then.
+    // templates and sets up the channel (on the device thread, the window still drawn). Raises when
+    // the set-up fails; nothing is left running then.
     TThreadLeitura(RunSupervisor& supervisor, QLineEdit* AEdit,
                    std::unique_ptr<TCanalLeitura> canal, std::unique_ptr<TProcessoCaixa> processo);
     ~TThreadLeitura() override;
@@ -72,6 +72,14 @@ public:
     void DesconectarThread();
     // Closes the devices; user-interface thread, any number of times.
     void FechaDispositivos();
+    // The station stops: a weighing ends, the box in hand finishes with its reply, and the boxes
+    // still queued are answered and get their rows before the run ends (its devices stay open
+    // until then). User-interface thread.
+    void Para();
+    // Tells the channel's peer what the run is doing, and waits until it was told.
+    void sinalizaAgora(SinalEstacao sinal);
+    // Gives up the conveyor connections to the run that replaces this one.
+    void EntregaConexoes(TConexoesMantidas& destino);
 
     // Queued status changes and grid refresh; the thread never waits for them.
     void Aguardando();
@@ -149,6 +157,7 @@ private:
     void MostraStatusDaEsteira(const QString& aplipack, const QString& asuan,
                                const QString& outras);
     void sinalizaEnfileirado(SinalEstacao sinal);
+    void RecusaFilaNaParada();
     bool defineAguardandoBanco(bool aguardando);
 
     class Contexto;
@@ -160,6 +169,7 @@ private:
     std::unique_ptr<TCanalLeitura> canal_;
     std::unique_ptr<TProcessoCaixa> processo_;
     TMonitorEsteira monitor_;
+    std::atomic<bool> paradaEstacao_{false};
     std::atomic<bool> terminado_{false};
     std::atomic<bool> erroExecucao_{false};
     std::atomic<bool> aguardandoBanco_{false};

@@ -164,7 +164,8 @@ TEST_F(RespostasTorfresma, ARepeatedMessageGetsTheFirstReplyAgain) {
 
 // A box refused because the database was locked registered nothing: when the conveyor sends it
 // again, it is processed again (and registered once the database answers), instead of getting
-// the refusal back.
+// the refusal back. While the run waits for the database, a box that comes is answered at once
+// and registers nothing; its row is written once the database answers.
 TEST_F(RespostasTorfresma, ABoxRefusedDuringALockIsProcessedWhenSentAgain) {
     db.connection().setBusyTimeout(100);
     auto outroPrograma = db.openAnother();
@@ -174,13 +175,47 @@ TEST_F(RespostasTorfresma, ABoxRefusedDuringALockIsProcessedWhenSentAgain) {
     esteira.envia(caixaDemo(31));
     ASSERT_EQ(esteira.aguardaRespostas(1),
               QStringList{m::PrefixoRespostaTorfresmaErro + m::ERROR_9999.texto});
+    esteira.envia(caixaDemo(32));
+    ASSERT_EQ(esteira.aguardaRespostas(2).value(1),
+              QStringLiteral("400: ERROR_9999: Erro geral: banco de dados indisponível"));
     trava->rollback();
+    // The station hears the database again: the waiting rows are written.
+    const QString recusa32 =
+        QString::fromLatin1(caixaDemo(32)) + " | " + m::RecusaBancoIndisponivel;
+    ASSERT_TRUE(aguardaAte([&] { return linhasLog().contains(recusa32); }, 60000));
     esteira.envia(caixaDemo(31));
-    EXPECT_EQ(esteira.aguardaRespostas(2).value(1), m::RespostaTorfresmaOk);
+    EXPECT_EQ(esteira.aguardaRespostas(3).value(2), m::RespostaTorfresmaOk);
     EXPECT_EQ(db.scalar("select count(*) from orvex_pcp.lote_entrada").toInt(), 1);
-    EXPECT_EQ(linhasLog(),
-              (QStringList{QString::fromLatin1(caixaDemo(31)) + " | " + m::ERROR_9999.texto,
-                           QString::fromLatin1(caixaDemo(31)) + " | " + m::GeradoLoteEntrada}));
+    EXPECT_EQ(
+        linhasLog(),
+        (QStringList{QString::fromLatin1(caixaDemo(31)) + " | " + m::ERROR_9999.texto, recusa32,
+                     QString::fromLatin1(caixaDemo(31)) + " | " + m::GeradoLoteEntrada}));
+}
+
+// A box whose conveyor hung up before the station took it is not processed: nothing is
+// registered, and its row says why.
+TEST_F(RespostasTorfresma, ABoxWhoseConveyorHungUpIsNotProcessed) {
+    // The first box is held in hand by a lock shorter than the busy time-out.
+    db.connection().setBusyTimeout(20000);
+    auto outroPrograma = db.openAnother();
+    auto trava = std::make_unique<Transaction>(*outroPrograma);
+    EsteiraTorfresma primeira, segunda;
+    ASSERT_TRUE(primeira.conecta(porta));
+    ASSERT_TRUE(segunda.conecta(porta));
+    primeira.envia(caixaDemo(31));
+    segunda.envia(caixaDemo(33));
+    segunda.socket.disconnectFromHost();
+    ASSERT_TRUE(
+        aguardaAte([&] { return segunda.socket.state() == QAbstractSocket::UnconnectedState; }));
+    // Nothing outside the station tells when it has seen the hang-up: it is given a moment.
+    aguardaAte([] { return false; }, 500);
+    trava->rollback();
+    EXPECT_EQ(primeira.aguardaRespostas(1), QStringList{m::RespostaTorfresmaOk});
+    const QString abandonada =
+        QString::fromLatin1(caixaDemo(33)) + " | " + m::RecusaConexaoEncerrada;
+    EXPECT_TRUE(aguardaAte([&] { return linhasLog().contains(abandonada); }))
+        << linhasLog().join(u'\n').toStdString();
+    EXPECT_EQ(db.scalar("select count(*) from orvex_pcp.lote_entrada").toInt(), 1);
 }
 
 // A peer sending junk slows only itself: the good peer's boxes are taken in turn with the junk,

@@ -1,11 +1,14 @@
 #include "channels/TrocaDados.h"
 #include "registration/MensagensEstacao.h"
 
+#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orvex::test {
@@ -81,6 +84,90 @@ TEST(TrocaDados, SemConexaoNaOrdemDeChegada) {
         while (auto m = TTrocaDados::retiraNaVez(e, TTrocaDados::FilaAplipack)) ordem << m->texto;
     });
     EXPECT_EQ(ordem, QStringList({"x1", "x2", "x3"}));
+}
+
+// A box is taken only while someone still waits for it: one whose conveyor hung up, or that
+// waited longer than the limit, is refused (kept to be recorded, and its conveyor told) and the
+// next one is taken.
+struct Validade {
+    const char* caso;
+    bool conectada;  // the box came on a conveyor connection that is still open
+    int esperaSegundos;
+    QString motivo;  // empty: the box is taken
+};
+
+class TrocaDadosValidade : public ::testing::TestWithParam<Validade> {};
+
+TEST_P(TrocaDadosValidade, OnlyABoxSomeoneWaitsForIsTaken) {
+    const Validade& v = GetParam();
+    QTcpServer servidor;
+    ASSERT_TRUE(servidor.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket socket;
+    if (v.conectada) {
+        socket.connectToHost(QHostAddress::LocalHost, servidor.serverPort());
+        ASSERT_TRUE(socket.waitForConnected(5000));
+    }
+    TTrocaDados troca;
+    troca.enfileira(TTrocaDados::FilaTorfresma,
+                    {QStringLiteral("caixa"), TConexaoEsteira::acompanha(&socket)});
+    troca.enfileira(TTrocaDados::FilaLeitor, {QStringLiteral("leitura"), nullptr});
+    const auto agora = TTrocaDados::Relogio::now() + std::chrono::seconds(v.esperaSegundos);
+    std::vector<TMensagemRecusada> avisar;
+    std::optional<TMensagemRecebida> tomada;
+    std::deque<TMensagemRecusada> guardadas;
+    troca.altera([&](TTrocaDados::Estado& e) {
+        tomada = TTrocaDados::retiraValida(e, TTrocaDados::FilaTorfresma, agora, avisar);
+        guardadas = e.recusadas;
+    });
+    if (v.motivo.isEmpty()) {
+        ASSERT_TRUE(tomada);
+        EXPECT_EQ(tomada->texto, QStringLiteral("caixa"));
+        EXPECT_TRUE(avisar.empty());
+        return;
+    }
+    EXPECT_FALSE(tomada);
+    ASSERT_EQ(avisar.size(), 1u);
+    EXPECT_EQ(avisar[0].motivo, v.motivo);
+    ASSERT_EQ(guardadas.size(), 1u);
+    EXPECT_EQ(guardadas[0].mensagem.texto, QStringLiteral("caixa"));
+    EXPECT_EQ(guardadas[0].motivo, v.motivo);
+    // Scans are held to the same limit.
+    troca.altera([&](TTrocaDados::Estado& e) {
+        tomada = TTrocaDados::retiraValida(e, TTrocaDados::FilaLeitor, agora, avisar);
+    });
+    EXPECT_EQ(tomada.has_value(), v.esperaSegundos < 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caixas, TrocaDadosValidade,
+    ::testing::Values(Validade{"Fresh", true, 0, {}},
+                      Validade{"NineSecondsIsStillInTime", true, 9, {}},
+                      Validade{"WaitedTooLong", true, 11, mensagens::RecusaCaixaAtrasada},
+                      Validade{"ConveyorHungUp", false, 0, mensagens::RecusaConexaoEncerrada}),
+    [](const auto& info) { return std::string(info.param.caso); });
+
+// While the database is unavailable, conveyor boxes are refused as they wait and as they come,
+// each kept to be recorded; scans, which have nobody to answer, wait; once the database answers,
+// boxes are queued again.
+TEST_F(TrocaDadosConexoes, WhileTheDatabaseIsUnavailableConveyorBoxesAreRefusedAtOnce) {
+    envia(0, QStringLiteral("a1"));
+    troca.enfileira(TTrocaDados::FilaLeitor, {QStringLiteral("leitura"), nullptr});
+    troca.defineBancoIndisponivel(true);
+    EXPECT_FALSE(envia(1, QStringLiteral("b1")));
+    EXPECT_EQ(troca.quantidade(TTrocaDados::FilaTorfresma), 0u);
+    EXPECT_EQ(troca.quantidade(TTrocaDados::FilaLeitor), 1u);
+    QStringList recusadas;
+    troca.altera([&recusadas](TTrocaDados::Estado& e) {
+        for (const TMensagemRecusada& r : e.recusadas)
+            recusadas << r.mensagem.texto + QStringLiteral(" | ") + r.motivo;
+    });
+    const QString motivo = QStringLiteral(" | ") + mensagens::RecusaBancoIndisponivel;
+    EXPECT_EQ(recusadas, QStringList({"a1" + motivo, "b1" + motivo}));
+    EXPECT_EQ(mensagens::RecusaBancoIndisponivel,
+              QStringLiteral("ERROR_9999: Erro geral: banco de dados indisponível"));
+    troca.defineBancoIndisponivel(false);
+    EXPECT_TRUE(envia(1, QStringLiteral("b2")));
+    EXPECT_EQ(retira(), QStringLiteral("b2"));
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -206,7 +208,7 @@ class TorfresmaStation : public HostProgram {
 protected:
     void start(const QStringList& extraArgs = {}) {
         plant = newDatabase("plant.db");
-        ASSERT_EQ(host({"init-db", plant, "--demo"}).exitCode, 0);
+        ASSERT_EQ(host(QStringList{"init-db", plant, "--demo"} + initArgs).exitCode, 0);
         const quint16 port = freePort();
         {
             auto c = orvex::Connection::open(plant);
@@ -255,6 +257,7 @@ protected:
     }
 
     QString plant;
+    QStringList initArgs;  // more init-db options (the demo's printer)
     QProcess station;
     QTcpSocket conveyor;
     QStringList status;
@@ -335,6 +338,107 @@ TEST_F(TorfresmaStation, ABoxArrivingWhileTheDatabaseIsLockedIsRefusedAndTheLine
                                     "ERROR_9999: Erro geral", "NULL"}));
     EXPECT_EQ(rows[1][5].toString(), "Gerado Lote Entrada");
     EXPECT_EQ(c->execute("select count(*) from orvex_pcp.lote_entrada").rows[0][0].toInt(), 1);
+}
+
+// SIGTERM while a box is in hand and others wait: the box in hand finishes with its reply, every
+// waiting box is answered before the connections close, each leaves its row, and the process
+// ends.
+TEST_F(TorfresmaStation, SigtermAnswersTheBoxInHandAndEveryWaitingBox) {
+    start({"--busy-timeout", "20000"});
+    auto otherProgram = orvex::Connection::open(plant);
+    auto lock = std::make_unique<orvex::Transaction>(*otherProgram);
+    // The first box is held in hand by the lock; the others wait behind it.
+    conveyor.write("0000010011000000031R1 05%20150g");
+    ASSERT_TRUE(conveyor.waitForBytesWritten(5000));
+    std::vector<std::unique_ptr<QTcpSocket>> waiting;
+    for (int n = 32; n <= 35; ++n) {
+        waiting.push_back(std::make_unique<QTcpSocket>());
+        waiting.back()->connectToHost(QHostAddress::LocalHost, conveyor.peerPort());
+        ASSERT_TRUE(waiting.back()->waitForConnected(10000));
+        waiting.back()->write("00000100110000000" + QByteArray::number(n) + "R1 05%20150g");
+        ASSERT_TRUE(waiting.back()->waitForBytesWritten(5000));
+    }
+    // Nothing outside the station tells when it has queued them: it is given a moment.
+    QThread::msleep(500);
+    ::kill(static_cast<pid_t>(station.processId()), SIGTERM);
+    QThread::msleep(200);
+    lock->rollback();
+
+    ASSERT_TRUE(conveyor.waitForReadyRead(30000));
+    EXPECT_EQ(QString::fromLatin1(conveyor.readAll()), QStringLiteral("200: Transação OK"));
+    const QString refused =
+        QStringLiteral("ERROR_9999: Erro geral: estação parada, caixa não processada");
+    for (auto& socket : waiting) {
+        ASSERT_TRUE(socket->bytesAvailable() > 0 || socket->waitForReadyRead(30000));
+        EXPECT_EQ(QString::fromLatin1(socket->readAll()), QStringLiteral("400: ") + refused);
+    }
+    ASSERT_TRUE(station.waitForFinished(30000));
+    EXPECT_EQ(station.exitCode(), 0);
+
+    auto c = orvex::Connection::open(plant);
+    QStringList rows;
+    for (const auto& row : c->execute("select string_plc, mensagem_erro from "
+                                      "orvex_pcp.producao_automatica order by "
+                                      "id_producao_automatica")
+                               .rows)
+        rows << row[0].toString() + " | " + row[1].toString();
+    QStringList expected{"0000010011000000031R1 05%20150g | Gerado Lote Entrada"};
+    for (int n = 32; n <= 35; ++n)
+        expected << "00000100110000000" + QString::number(n) + "R1 05%20150g | " + refused;
+    EXPECT_EQ(rows, expected);
+}
+
+// The demo station prints to a networked printer that is out of paper: the box stays registered,
+// the conveyor hears that its label was not printed, and the row of its lot entry names the
+// cause; once paper is back, the next box prints and is answered "200".
+TEST_F(TorfresmaStation, APrinterOutOfPaperLeavesTheBoxRegisteredAndNamesTheCause) {
+    QProcess printer;
+    printer.start(QStringLiteral(ORVEX_BIN_DIR "/sim-printer"),
+                  {"--port", "0", "--dir", dir.filePath("labels"), "--state", "paper-out"});
+    ASSERT_TRUE(printer.waitForReadyRead(10000));
+    initArgs = {"--printer",
+                "tcp://127.0.0.1:" + QString::fromLatin1(printer.readLine().trimmed())};
+    start();
+    EXPECT_EQ(send("0000010011000000031R1 05%20150g"),
+              QStringLiteral("400: ERROR_9992: Erro na impressão da etiqueta testeira"));
+    printer.write("state ok\n");
+    QByteArray said;
+    while (!said.contains("state ok") && printer.waitForReadyRead(10000)) said += printer.readAll();
+    ASSERT_TRUE(said.contains("state ok"));
+    EXPECT_EQ(send("0000010021000000032R1 05%15300g"), QStringLiteral("200: Transação OK"));
+    stop();
+    printer.kill();
+    printer.waitForFinished(5000);
+
+    auto c = orvex::Connection::open(plant);
+    EXPECT_EQ(c->execute("select count(*) from orvex_pcp.lote_entrada").rows[0][0].toInt(), 2);
+    const auto rows = c->execute(
+                           "select mensagem_erro from orvex_pcp.producao_automatica where "
+                           "id_lote_entrada is not null and mensagem_erro like 'ERROR_9992%'")
+                          .rows;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].toString(),
+              "ERROR_9992: Erro na impressão da etiqueta testeira: impressora sem papel");
+    EXPECT_EQ(QDir(dir.filePath("labels")).entryList(QDir::Files).size(), 1);
+}
+
+// A printer port written "host:port", without "tcp://", would become a file name: the station
+// refuses to start and says how to write it.
+TEST_F(HostProgram, APrinterPortWithoutSchemeIsRefusedAtStart) {
+    const QString db = newDatabase("plant.db");
+    ASSERT_EQ(host({"init-db", db, "--demo", "--printer", "127.0.0.1:9"}).exitCode, 0);
+    QProcess station;
+    station.setReadChannel(QProcess::StandardError);
+    station.setWorkingDirectory(dir.path());
+    station.start(kHost, {"run", db, "--headless", "--line", "3", "--start"});
+    ASSERT_NO_FATAL_FAILURE(aguardaNoErro(
+        station,
+        "Porta da impressora \"127.0.0.1:9\" inválida: uma impressora de rede é escrita "
+        "tcp://127.0.0.1:9"));
+    ::kill(static_cast<pid_t>(station.processId()), SIGTERM);
+    ASSERT_TRUE(station.waitForFinished(30000));
+    EXPECT_FALSE(QString::fromUtf8(station.readAllStandardOutput()).contains("ERP Disponível"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("127.0.0.1:9")));
 }
 
 // The restart of the running station, every 25 minutes in the plant, comes at the interval the

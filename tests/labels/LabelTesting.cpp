@@ -12,7 +12,7 @@ LabelPrinterSink::LabelPrinterSink() {
 }
 
 QString LabelPrinterSink::port() const {
-    return QStringLiteral("tcp://127.0.0.1:%1").arg(server_.serverPort());
+    return QStringLiteral("tcp://127.0.0.1:%1?status=off").arg(server_.serverPort());
 }
 
 void LabelPrinterSink::accept() {

@@ -20,7 +20,7 @@ namespace orvex::test {
 class LabelPrinterSink : public QObject {
 public:
     LabelPrinterSink();
-    QString port() const;  // "tcp://127.0.0.1:<port>"
+    QString port() const;  // "tcp://127.0.0.1:<port>?status=off": it answers no status
     quint16 tcpPort() const { return server_.serverPort(); }
     const QList<QByteArray>& labels() const { return labels_; }
     // Processes events until the count of complete labels is reached; false on time-out.

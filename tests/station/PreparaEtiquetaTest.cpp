@@ -476,6 +476,30 @@ TEST_F(PreparaEtiquetaPlanta, AJobThatCannotStartLeavesTheBoxRegisteredAndReport
     EXPECT_EQ(respostas, QStringList{m::PrefixoRespostaTorfresmaErro + m::ERROR_9992});
 }
 
+// A networked printer that said why it did not print (out of paper, ...): the box stays
+// registered, the conveyor hears the usual failure, and the row of its lot entry names the cause.
+TEST_F(PreparaEtiquetaPlanta, ThePrintersReasonIsNamedInTheRowOfTheLotEntry) {
+    TProcessamentoCaixa processo(contextoPlanta(db.connection(), s("Torfresma")));
+    QStringList respostas;
+    processo.RespostaTorfresma = [&respostas](const QString& texto) { respostas << texto; };
+    TContextoEtiqueta contexto = trabalhos.contexto();
+    contexto.iniciaEtiqueta = [](const TEtiqueta&) -> TAguardaEtiqueta {
+        return [] { return TDesfechoEtiqueta(false, s("impressora sem papel")); };
+    };
+    TPreparaEtiqueta prepara(processo.contexto(), std::move(contexto));
+
+    const TCaixa& caixa = registra(processo, prepara, stringCaixa(1001, 1000000001, 4, 20000));
+
+    EXPECT_EQ(caixa.vERRO, m::ERROR_9992);
+    EXPECT_EQ(conta(s("orvex_pcp.lote_entrada")), 1);
+    EXPECT_EQ(
+        db.scalar(s("select mensagem_erro from orvex_pcp.producao_automatica"
+                    " where mensagem_erro like 'ERROR_9992%' and id_lote_entrada is not null"))
+            .toString(),
+        s("ERROR_9992: Erro na impressão da etiqueta testeira: impressora sem papel"));
+    EXPECT_EQ(respostas, QStringList{m::PrefixoRespostaTorfresmaErro + m::ERROR_9992});
+}
+
 TEST_F(PreparaEtiquetaPlanta, ARecordThatCannotBeFilledIsReportedAsERROR_9992) {
     TContextoProcessamento contexto = contextoPlanta(db.connection());
     contexto.parametros.define(s("imprime_empresa"), s("sim"));  // not a number

@@ -71,8 +71,9 @@ TEST_F(ThreadLeituraTest, PararDuranteAEsperaEncerraNaHora) {
     EXPECT_EQ(globals().ThreadLeitura.load(), w.threadAtual());
     w.btnInicio->click();
     EXPECT_EQ(w.textoStatus(), QStringLiteral("Parado"));
-    EXPECT_GE(estado->fechamentos.load(), 1);
+    // The devices close once the run has answered what it held, as soon as it ends.
     ASSERT_TRUE(aguardaAte([&w] { return w.threadsVivas() == 0; }));
+    EXPECT_GE(estado->fechamentos.load(), 1);
     EXPECT_EQ(contaLogs(), 0);
     EXPECT_EQ(w.textoStatus(), QStringLiteral("Parado"));
     EXPECT_EQ(w.btnInicio->text(), QStringLiteral("Iniciar"));

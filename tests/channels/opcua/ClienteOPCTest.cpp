@@ -49,10 +49,11 @@ struct Tipo {
 };
 
 TEST_F(ClienteOPC, BrowsesAddsReadsAndWritesEachDataType) {
-    // The handshake items, 32 data items and one item per data type.
-    ASSERT_EQ(lib.NumberOfOPCItems(plc.conexao), 48);
+    // The handshake items, 32 data items, one item per data type and the simulator's control of
+    // a data item's status.
+    ASSERT_EQ(lib.NumberOfOPCItems(plc.conexao), 49);
     QStringList nomes;
-    for (int i = 0; i < 48; ++i) nomes << nome(i);
+    for (int i = 0; i < 49; ++i) nomes << nome(i);
     for (const char* esperado :
          {"Esteira.Pronto", "Esteira.Identificador", "HeartBit_Linha01", "HeartBit_Linha02",
           "Esteira.Dados[0]", "Esteira.Dados[31]", "Teste.Double"})

@@ -244,6 +244,21 @@ TEST_F(EstacaoOPC, FailuresAreOneRowEachAndTheLinkComesBack) {
     EXPECT_TRUE(janela->emExecucao());
 }
 
+// A data slot the PLC reports with a bad status (a failed sensor) is not a character: the pass
+// fails with ERROR_9997 instead of taking a box string with a character missing.
+TEST_F(EstacaoOPC, ASlotOfBadQualityFailsThePassInsteadOfShiftingTheBox) {
+    iniciaSimulador();
+    inicia();
+    ASSERT_TRUE(plcMostra("Esteira.Pronto", "1"));
+    QStringList textos;
+    for (QChar c : kCaixa) textos << QString::number(c.unicode());
+    plc.enviaTextos(textos, 5);
+    const Caixa falha = proximaCaixa();
+    EXPECT_EQ(falha.FRetorno, QString());
+    EXPECT_EQ(falha.vERRO, mensagens::ERROR_9997);
+    EXPECT_TRUE(aguardaAte([&] { return contaLogs(mensagens::ERROR_9997) == 1; }));
+}
+
 // Items the PLC does not offer are rows of the log at start (on the selected line); the station
 // still runs, and the failing identifier read adds one row, not one per pass.
 TEST_F(EstacaoOPC, MissingItemsAreRowsAtStart) {

@@ -105,11 +105,12 @@ QString LadoPLC::le(const QString& nome, int32_t* resultado) {
 
 // As a PLC does: the identifier goes up only once every data slot holds the new box, and is
 // down while they are written (a station polling in between would read half a box).
-void LadoPLC::enviaTextos(const QStringList& textos) {
+void LadoPLC::enviaTextos(const QStringList& textos, int slotRuim) {
     escreve(QStringLiteral("Esteira.Identificador"), QStringLiteral("0"));
     for (int i = 0; i < 32; ++i)
         escreve(QStringLiteral("Esteira.Dados[%1]").arg(i),
                 i < textos.size() ? textos[i] : QString());
+    if (slotRuim >= 0) escreve(QStringLiteral("Teste.SlotRuim"), QString::number(slotRuim));
     escreve(QStringLiteral("Esteira.Identificador"), QStringLiteral("1"));
 }
 

@@ -48,7 +48,8 @@ public:
     // Puts a box's data string in the data items (one character code each, the rest empty, or
     // the given texts) and raises the identifier.
     void enviaCaixa(const QString& caixa);
-    void enviaTextos(const QStringList& textos);
+    // `slotRuim`: a data slot the PLC then reports with a bad status (-1: none).
+    void enviaTextos(const QStringList& textos, int slotRuim = -1);
 
     int32_t conexao = -1;
     int32_t grupo = -1;

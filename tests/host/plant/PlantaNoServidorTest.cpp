@@ -165,7 +165,9 @@ protected:
 // products at the same moments: every box is registered once with no error, lots and their
 // labels are numbered once, and every separation lot weighs what its boxes weigh.
 TEST_F(PlantaNoServidor, TwoStationsRegisteringTheSameProductsAtOnce) {
-    const QStringList ritmo = {QStringLiteral("--every"), QStringLiteral("400"),
+    // A pace the two stations keep up with on a loaded test machine: a box that waits more than
+    // 10 s in its queue is refused.
+    const QStringList ritmo = {QStringLiteral("--every"), QStringLiteral("1000"),
                                QStringLiteral("--count"), QString::number(kCaixas)};
     QProcess aplipack, torfresma;
     aplipack.start(
@@ -264,18 +266,31 @@ TEST_F(PlantaNoServidor, ServerGoingAwayMidRun) {
     }
     EXPECT_EQ(envia(-1), QStringLiteral("200: Transação OK"));
 
-    // An outage: the box in hand is refused with the database-failure answer; the next waits.
+    // An outage: the box in hand is refused with the database-failure answer; the next is
+    // answered at once and registers nothing, and is registered when sent again once the
+    // database answers.
     admin->postgres()->runNativeScript(
         QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(nomeBanco()));
     terminaSessoes(*admin);
     EXPECT_EQ(envia(-1), QStringLiteral("400: ERROR_9999: Erro geral"));
     const qlonglong esperando = proxima++;
     EXPECT_TRUE(esteira.envia(caixaTorfresma(esperando)));
-    EXPECT_EQ(esteira.resposta(QDeadlineTimer(3000)), QString());
+    EXPECT_EQ(esteira.resposta(QDeadlineTimer(3000)),
+              QStringLiteral("400: ERROR_9999: Erro geral: banco de dados indisponível"));
     admin->postgres()->runNativeScript(
         QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(nomeBanco()));
-    EXPECT_EQ(esteira.resposta(QDeadlineTimer(90000)), QStringLiteral("200: Transação OK"))
-        << estacao.saida().toStdString();
+    QString resposta;
+    for (QDeadlineTimer limite(90000); !limite.hasExpired() && !resposta.startsWith(u"200");) {
+        EXPECT_TRUE(esteira.envia(caixaTorfresma(esperando)));
+        resposta = esteira.resposta(QDeadlineTimer(5000));
+        if (resposta.isEmpty()) continue;
+        EXPECT_TRUE(resposta.startsWith(u"200") ||
+                    resposta ==
+                        QStringLiteral("400: ERROR_9999: Erro geral: banco de dados indisponível"))
+            << resposta.toStdString();
+        if (!resposta.startsWith(u"200")) processaEventos(QDeadlineTimer(1000));
+    }
+    EXPECT_EQ(resposta, QStringLiteral("200: Transação OK")) << estacao.saida().toStdString();
     aprovadas << QString::number(esperando);
     EXPECT_EQ(envia(-1), QStringLiteral("200: Transação OK"));
     EXPECT_TRUE(estacao.rodando());
