@@ -27,13 +27,23 @@ TThreadDispositivos::TThreadDispositivos() : dono_(new QObject) {
 
 TThreadDispositivos::~TThreadDispositivos() {
     // Devices close and go on the thread their notifiers belong to; what they left for later
-    // deletion goes when the thread's loop ends.
+    // deletion goes when the thread's loop ends. No event is handled meanwhile: the owner may be
+    // half destroyed, and nothing on the device thread asks the user-interface thread for
+    // anything once no run is being set up.
     executa([this] { delete dono_; });
     thread_.quit();
     thread_.wait();
 }
 
 void TThreadDispositivos::executa(const std::function<void()>& rotina) {
+    roda(rotina, false);
+}
+
+void TThreadDispositivos::executaComJanela(const std::function<void()>& rotina) {
+    roda(rotina, naThreadDaInterface());
+}
+
+void TThreadDispositivos::roda(const std::function<void()>& rotina, bool comEventos) {
     if (QThread::currentThread() == &thread_) {
         rotina();
         return;
@@ -46,7 +56,7 @@ void TThreadDispositivos::executa(const std::function<void()>& rotina) {
             erro = std::current_exception();
         }
     };
-    if (!naThreadDaInterface()) {
+    if (!comEventos) {
         QMetaObject::invokeMethod(dono_, protegida, Qt::BlockingQueuedConnection);
     } else {
         // The window stays alive meanwhile: a warning the set-up shows is drawn and answered.

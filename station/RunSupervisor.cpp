@@ -51,7 +51,7 @@ RunSupervisor::~RunSupervisor() {
     }
     esqueceThreadAtual();
     threads_.clear();
-    dispositivos_.executa([this] { conexoesMantidas_.fecha(); });
+    // The connections kept for a next run go with the device thread, on it.
 }
 
 bool RunSupervisor::emExecucao() const {

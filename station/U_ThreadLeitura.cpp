@@ -74,7 +74,7 @@ TThreadLeitura::TThreadLeitura(RunSupervisor& supervisor, QLineEdit* AEdit,
     vEsteira = linha_.linha[QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")].toString();
     vImprimiEtiquetaErro = linha_.linha[QStringLiteral("imprime_etiqueta_erro")].toInt();
     CriaConsultas();
-    supervisor_.dispositivos().executa([this] { canal_->abre(*contexto_); });
+    supervisor_.dispositivos().executaComJanela([this] { canal_->abre(*contexto_); });
     execucao_ = supervisor_.troca().registraExecucao();
 }
 
