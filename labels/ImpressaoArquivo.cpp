@@ -120,6 +120,9 @@ int ImprimeArquivoSpool(const QString& arquivo, const QString& impressora,
                                   "Impressora selecionando por exemplo a porta \"LPT1\"!"),
                    9);
             break;
+        case Step::QueueStopped:
+            mostra(QStringLiteral("Etiqueta não impressa: fila de impressão parada!"), 9);
+            break;
         case Step::CreateJob:
             mostra(QStringLiteral("Problemas ao adicionar a impressão na fila de Impressão!") +
                        codigoTecnico(outcome.code),

@@ -55,6 +55,12 @@ struct DestinationList {
 
 const char* const documentName = "Spooler Document Name";
 
+// The scheduler's "stopped" printer state (IPP printer-state 5).
+bool queueStopped(const cups_dest_t& dest) {
+    const char* state = cupsGetOption("printer-state", dest.num_options, dest.options);
+    return state && QByteArray(state) == "5";
+}
+
 bool sendRawDocument(const char* queue, int job, const QByteArray& bytes) {
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue, job, documentName, CUPS_FORMAT_RAW, 1) !=
         HTTP_STATUS_CONTINUE)
@@ -203,7 +209,7 @@ bool printTextThroughPrinter(const QString& text) {
 bool printRawOnQueue(const QString& namePart, const QByteArray& bytes) {
     const DestinationList destinations;
     const cups_dest_t* dest = destinations.choose(namePart);
-    if (!dest) return false;
+    if (!dest || queueStopped(*dest)) return false;
     const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, dest->name, documentName, 0, nullptr);
     if (job <= 0) return false;
     if (sendRawDocument(dest->name, job, bytes)) return true;
@@ -220,6 +226,7 @@ SpoolOutcome spoolRawJob(const QString& queue, const QByteArray& bytes, const QS
     const cups_dest_t* dest = cupsGetDest(queue.isEmpty() ? nullptr : wanted.constData(), nullptr,
                                           destinations.count, destinations.dests);
     if (!dest) return failed(Step::OpenPrinter);
+    if (queueStopped(*dest)) return SpoolOutcome{Step::QueueStopped, 1};
     const QByteArray name = title.toUtf8();
     const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, dest->name, name.constData(), 0, nullptr);
     if (job <= 0) return failed(Step::CreateJob);

@@ -49,13 +49,14 @@ bool printRawOnQueue(const QString& namePart, const QByteArray& bytes);
 
 // Where a spooler job stopped, and the spooler's error code then.
 struct SpoolOutcome {
-    enum class Step { Done, OpenPrinter, CreateJob, SendDocument, ScheduleJob };
+    enum class Step { Done, OpenPrinter, QueueStopped, CreateJob, SendDocument, ScheduleJob };
     Step failedAt = Step::Done;
     int code = 0;
 };
 
 // A raw job with the bytes unchanged on the named queue, or on the default queue when the name
-// is empty; a job that fails after its creation is cancelled.
+// is empty; a job that fails after its creation is cancelled. A stopped queue takes no job: its
+// jobs would wait unprinted while the box counts as labelled.
 SpoolOutcome spoolRawJob(const QString& queue, const QByteArray& bytes, const QString& title);
 
 }  // namespace orvex::printerports

@@ -73,7 +73,8 @@ TEST(EnviaZplPorta, NetworkedPrinterReceivesTheExactBytes) {
     ASSERT_TRUE(printer.waitForLabels(1));
     EXPECT_EQ(printer.labels().front(), QString("^XA^FDAçúcar 1,5 kg^XZ\r\n").toUtf8());
 
-    const QString upperCase = QStringLiteral("TCP://127.0.0.1:%1?status=off").arg(printer.tcpPort());
+    const QString upperCase =
+        QStringLiteral("TCP://127.0.0.1:%1?status=off").arg(printer.tcpPort());
     EnviaZPLPorta("^XA^XZ", upperCase);
     ASSERT_TRUE(printer.waitForLabels(2));
     EXPECT_EQ(printer.labels().back(), "^XA^XZ\r\n");

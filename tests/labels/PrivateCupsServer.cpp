@@ -119,6 +119,10 @@ QString PrivateCupsServer::setDefaultQueue(const QString& name) {
     return runAdministration({"lpadmin", "-d", name});
 }
 
+QString PrivateCupsServer::stopQueue(const QString& name) {
+    return runAdministration({"cupsdisable", name});
+}
+
 void PrivateCupsServer::useFromThisProcess() const {
     qputenv("CUPS_SERVER", socketPath().toLocal8Bit());
     cupsSetServer(nullptr);  // this thread's client reads the variable again

@@ -23,6 +23,8 @@ public:
     // printer; empty when it worked, else the administration tool's output.
     QString addRawQueue(const QString& name, quint16 port);
     QString setDefaultQueue(const QString& name);
+    // Stops a queue: it keeps its jobs without printing them.
+    QString stopQueue(const QString& name);
 
     // Points this process's spooler client at the server (the CUPS_SERVER variable).
     void useFromThisProcess() const;

@@ -52,3 +52,12 @@ TEST_F(RawQueue, NoQueueAtAllIsAFailure) {
         EXPECT_EQ(e.message(), "Problemas ao abrir conexão com a porta Generic da impressora !");
     }
 }
+
+// A stopped queue keeps its jobs without printing them: the label is not printed.
+TEST_F(RawQueue, AStoppedQueueIsAFailure) {
+    test::LabelPrinterSink generic;
+    ASSERT_EQ(cups.addRawQueue("GENERIC", generic.tcpPort()), QString());
+    ASSERT_EQ(cups.stopQueue("GENERIC"), QString());
+    EXPECT_THROW(EnviaZPLPorta("^XA^FDCaixa^XZ", "GENERIC"), LabelPrintError);
+    EXPECT_TRUE(generic.labels().isEmpty());
+}

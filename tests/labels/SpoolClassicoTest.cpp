@@ -62,6 +62,20 @@ TEST_F(ClassicSpool, WithoutAPrinterTheLabelIsTakenBack) {
               "04-Falha na impressão");
 }
 
+// A stopped queue would keep the job unprinted while the box counts as labelled: the label is
+// not printed, the operator is told, and the lot entry is taken back as for a missing printer.
+TEST_F(ClassicSpool, AStoppedQueueIsNotPrinted) {
+    ASSERT_EQ(cups.addRawQueue("ZEBRA", printer.tcpPort()), QString());
+    ASSERT_EQ(cups.setDefaultQueue("ZEBRA"), QString());
+    ASSERT_EQ(cups.stopQueue("ZEBRA"), QString());
+    const auto state = runJob(spooledLabel());
+    EXPECT_EQ(messages,
+              (QList<test::ShownMessage>{{"Etiqueta não impressa: fila de impressão parada!", 9}}));
+    EXPECT_FALSE(state->todasConcluidas());
+    EXPECT_EQ(db.scalar("select count(*) from orvex_pcp.lote_entrada").toInt(), 0);
+    EXPECT_TRUE(printer.labels().isEmpty());
+}
+
 TEST_F(ClassicSpool, UnicodeLayoutsGoToThePortEvenWithTheSpooler) {
     db.exec("update orvex_ven.layout_exp_campo set tipo = 'U' where tipo = 'V'");
     db.exec("update orvex_ven.layout_exp set sql = 'select ''43004100'' N from dual'");
