@@ -319,8 +319,13 @@ TEST_F(QueryTest, DeadlockWithAnotherWriterIsAConflict) {
         }
         return QStringLiteral("done");
     });
-    const auto estacaoEspera = [outro] {
-        PGresult* r = PQexec(outro, "select count(*) from pg_locks where not granted");
+    // Only a wait on this writer counts: other tests share the server and have waits of their
+    // own.
+    const QByteArray esperaPeloOutro = "select count(*) from pg_stat_activity where " +
+                                       QByteArray::number(PQbackendPID(outro)) +
+                                       " = any(pg_blocking_pids(pid))";
+    const auto estacaoEspera = [outro, &esperaPeloOutro] {
+        PGresult* r = PQexec(outro, esperaPeloOutro.constData());
         const bool espera = PQntuples(r) == 1 && QByteArray(PQgetvalue(r, 0, 0)) != "0";
         PQclear(r);
         return espera;
