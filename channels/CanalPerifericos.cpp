@@ -398,10 +398,7 @@ std::optional<TMensagemRecebida> TCanalPerifericos::proximaMensagem(TContextoCan
         QStringList respostasAnteriores;
         std::vector<TMensagemRecusada> avisar;
         const auto pegaRecusas = [&](TTrocaDados::Estado& e) {
-            if (e.recusadas.empty() && e.recusasNaoGuardadas == 0) return false;
-            recusas.swap(e.recusadas);
-            naoGuardadas = std::exchange(e.recusasNaoGuardadas, 0);
-            return true;
+            return TTrocaDados::retiraRecusas(e, recusas, naoGuardadas);
         };
         const bool chegou = ctx.aguardaTroca([&](TTrocaDados::Estado& e) {
             if (pegaRecusas(e)) return true;

@@ -113,6 +113,14 @@ std::optional<TMensagemRecebida> TTrocaDados::retiraValida(Estado& estado, Fila 
     return std::nullopt;
 }
 
+bool TTrocaDados::retiraRecusas(Estado& estado, std::deque<TMensagemRecusada>& recusas,
+                                std::size_t& naoGuardadas) {
+    if (estado.recusadas.empty() && estado.recusasNaoGuardadas == 0) return false;
+    recusas.swap(estado.recusadas);
+    naoGuardadas = std::exchange(estado.recusasNaoGuardadas, 0);
+    return true;
+}
+
 void TTrocaDados::avisaRecusa(const TMensagemRecusada& recusa) {
     if (recusa.mensagem.origem)
         recusa.mensagem.origem->envia(mensagens_caixa::PrefixoRespostaTorfresmaErro +

@@ -125,6 +125,10 @@ public:
     static std::optional<TMensagemRecebida> retiraValida(Estado& estado, Fila fila,
                                                          Relogio::time_point agora,
                                                          std::vector<TMensagemRecusada>& avisar);
+    // Takes the refusals kept so far (and the count of those not kept); false when there are none.
+    // Runs under the lock.
+    static bool retiraRecusas(Estado& estado, std::deque<TMensagemRecusada>& recusas,
+                              std::size_t& naoGuardadas);
     // Puts a message taken back at the front of its queue (its box could not be served).
     void devolve(Fila fila, TMensagemRecebida mensagem);
     // Tells the conveyor of a refused box, when it connects to the station: "400: " and the

@@ -175,17 +175,6 @@ bool isTcpPort(const QString& port) {
     return port.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive);
 }
 
-bool sendOverTcp(const QString& port, const QByteArray& bytes) {
-    const std::optional<TcpAddress> address = tcpAddress(port);
-    if (!address) return false;
-    QTcpSocket socket;
-    socket.connectToHost(address->host, address->port);
-    if (!socket.waitForConnected(tcpTimeoutMs) || !writeAll(socket, bytes)) return false;
-    socket.disconnectFromHost();
-    return socket.state() == QAbstractSocket::UnconnectedState ||
-           socket.waitForDisconnected(tcpTimeoutMs);
-}
-
 bool writeToDevice(const QString& path, const QByteArray& bytes) {
     QFile device(path);
     if (!device.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))

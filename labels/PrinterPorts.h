@@ -11,10 +11,6 @@ namespace orvex::printerports {
 // A port written "tcp://host[:port]" (any letter case) names a networked label printer.
 bool isTcpPort(const QString& port);
 
-// Connects, sends every byte and closes, each step bounded by a time-out; port 9100 when the
-// address gives none.
-bool sendOverTcp(const QString& port, const QByteArray& bytes);
-
 // How a label sent to a networked label printer ended: sent, or not, with the condition the
 // printer reported (in Portuguese, for the operator and the log; empty when the connection
 // itself failed).
@@ -23,7 +19,8 @@ struct TcpPrintOutcome {
     QString condition;
 };
 
-// As sendOverTcp, but asks the printer's host status (~HS) before the label and again after it,
+// Connects, sends every byte and closes, each step bounded by a time-out (port 9100 when the
+// address gives none). Asks the printer's host status (~HS) before the label and again after it,
 // each answer awaited at most a second: paper out, pause, head up, ribbon out, a full receive
 // buffer or no answer means the label was not printed. "tcp://host:port?status=off" sends
 // without asking, for a printer that cannot answer.

@@ -131,10 +131,8 @@ void TThreadLeitura::RecusaFilaNaParada() {
         TTrocaDados::avisaRecusa(r);
     std::deque<TMensagemRecusada> recusas;
     std::size_t naoGuardadas = 0;
-    troca.altera([&](TTrocaDados::Estado& e) {
-        recusas.swap(e.recusadas);
-        naoGuardadas = std::exchange(e.recusasNaoGuardadas, 0);
-    });
+    troca.altera(
+        [&](TTrocaDados::Estado& e) { TTrocaDados::retiraRecusas(e, recusas, naoGuardadas); });
     registraRecusas(*contexto_, recusas, naoGuardadas);
     GravaPendentes();
 }
