@@ -57,7 +57,9 @@ bool TContextoCanal::aguardaTroca(const std::function<bool(TTrocaDados::Estado&)
 }
 
 void TCanalLeitura::abre(TContextoCanal&) {}
-void TCanalLeitura::RespondeEsteira(TContextoCanal&, const QString&) {}
+bool TCanalLeitura::RespondeEsteira(TContextoCanal&, const QString&) {
+    return false;
+}
 void TCanalLeitura::concluiCaixa(TContextoCanal&, bool) {}
 void TCanalLeitura::fecha() {}
 void TCanalLeitura::EntregaConexoes(TConexoesMantidas&) {}

@@ -149,9 +149,10 @@ public:
     // Waits for the next box and returns its data string, or an empty text; may set vERRO. Must
     // return at once, empty, when the run is asked to end (wait with aguardaTroca).
     virtual QString LeituraEsteira(TContextoCanal& contexto) = 0;
-    // Answers the conveyor of the box in hand; a box whose connection has gone gets none (the
-    // monitor says so). Channels whose peer takes no answer ignore it.
-    virtual void RespondeEsteira(TContextoCanal& contexto, const QString& resposta);
+    // Answers the conveyor of the box in hand; true once the reply was written to it. A box
+    // whose connection has gone gets none (the monitor says so). Channels whose peer takes no
+    // answer ignore it and return false.
+    virtual bool RespondeEsteira(TContextoCanal& contexto, const QString& resposta);
     // Hears how the box it delivered ended: `registrada` when a lot entry was written and kept.
     // Reading thread.
     virtual void concluiCaixa(TContextoCanal& contexto, bool registrada);

@@ -351,19 +351,30 @@ void TCanalPerifericos::fecha() {
         FechaDispositivo(d);
 }
 
-void TCanalPerifericos::RespondeEsteira(TContextoCanal& ctx, const QString& resposta) {
-    // A repetition of this message gets the same replies.
-    ctx.troca().altera([&resposta](TTrocaDados::Estado& e) { e.respostasControle << resposta; });
-    if (origemAtual_ && origemAtual_->envia(resposta)) return;
+bool TCanalPerifericos::RespondeEsteira(TContextoCanal& ctx, const QString& resposta) {
+    if (origemAtual_ && origemAtual_->envia(resposta)) {
+        // A repetition of this message gets the same replies.
+        ctx.troca().altera(
+            [&resposta](TTrocaDados::Estado& e) { e.respostasControle << resposta; });
+        return true;
+    }
     ctx.monitor().registraErro(
         QStringLiteral("Conexão da esteira encerrada, resposta não enviada: ") + resposta);
+    // A reply that never went out is not repeated from memory: the message sent again is
+    // processed, and the database says what its box became.
+    esqueceMensagemAtual(ctx);
+    return false;
 }
 
 // The same message sent again is not a second box only when the first one registered its box: a
 // message whose processing failed (a check, a database that was locked) registered nothing, and
 // the conveyor that retries it gets it processed again.
 void TCanalPerifericos::concluiCaixa(TContextoCanal& ctx, bool registrada) {
-    if (registrada || mensagemAtual_.isEmpty()) return;
+    if (!registrada) esqueceMensagemAtual(ctx);
+}
+
+void TCanalPerifericos::esqueceMensagemAtual(TContextoCanal& ctx) {
+    if (mensagemAtual_.isEmpty()) return;
     ctx.troca().altera([this](TTrocaDados::Estado& e) {
         if (e.vControleValor != mensagemAtual_) return;
         e.vControleValor.clear();

@@ -35,7 +35,7 @@ public:
     QString LeituraEsteira(TContextoCanal& ctx) override;
     // Sends a reply to the "Torfresma" conveyor on the connection the box in hand came from, as
     // Windows-1252 text; a box whose connection has gone gets none (the monitor says so).
-    void RespondeEsteira(TContextoCanal& ctx, const QString& resposta) override;
+    bool RespondeEsteira(TContextoCanal& ctx, const QString& resposta) override;
     // A conveyor message whose box registered nothing is processed again when it comes again.
     void concluiCaixa(TContextoCanal& ctx, bool registrada) override;
     void fecha() override;
@@ -53,6 +53,8 @@ public:
     PacketSplitter* enquadradorLeitor() const { return DataPacketLeitor; }
 
 private:
+    // The message in hand is no longer held back as a repeat: sent again, it is processed.
+    void esqueceMensagemAtual(TContextoCanal& ctx);
     // Set-up, device thread.
     void VerificarPerifericos(TContextoCanal& ctx);
     void abreLinha(TContextoCanal& ctx);

@@ -15,8 +15,8 @@ using Kind = sql::Token::Kind;
 namespace {
 
 const QSet<QString>& schemaNames() {
-    static const QSet<QString> names{"orvex",     "orvex_pcp", "orvex_fis",
-                                     "orvex_ven", "orvex_mat", "orvex_pec"};
+    static const QSet<QString> names{"orvex",     "orvex_pcp", "orvex_fis",    "orvex_ven",
+                                     "orvex_mat", "orvex_pec", "orvex_estacao"};
     return names;
 }
 

@@ -21,8 +21,16 @@ void createSchema(Connection& connection) {
     if (PostgresBackend* server = connection.postgres())
         server->runNativeScript(bundledScript(QStringLiteral("postgres/functions.sql")));
     connection.runScript(bundledScript(QStringLiteral("schema.sql")));
+    connection.runScript(bundledScript(QStringLiteral("station.sql")));
     if (PostgresBackend* server = connection.postgres())
         server->runNativeScript(bundledScript(QStringLiteral("postgres/session.sql")));
+}
+
+void addStationTables(Connection& connection) {
+    if (connection.hasTable(QStringLiteral("orvex_estacao.resposta_pendente"))) return;
+    if (PostgresBackend* server = connection.postgres())
+        server->runNativeScript(QStringLiteral("CREATE SCHEMA IF NOT EXISTS orvex_estacao"));
+    connection.runScript(bundledScript(QStringLiteral("station.sql")));
 }
 
 void loadDemo(Connection& connection, const Params& params) {

@@ -16,6 +16,10 @@ void createSchema(Connection& connection);
 // (the session user), DEMO_DIR (folder for the demo's output files).
 void loadDemo(Connection& connection, const Params& params);
 
+// Adds the station's own tables that a database made by an earlier version lacks; nothing when
+// they are there.
+void addStationTables(Connection& connection);
+
 // Whether the connection's database holds the suite's tables.
 bool isStationDatabase(Connection& connection);
 

@@ -183,12 +183,15 @@ std::unique_ptr<Connection> openStationDatabase(const QString& file) {
             throw std::invalid_argument(QStringLiteral("%1: not a station database")
                                             .arg(connection->fileName())
                                             .toStdString());
+        addStationTables(*connection);
         return connection;
     }
     QString why;
     if (!isStationDatabaseFile(file, &why))
         throw std::invalid_argument(QStringLiteral("%1: %2").arg(file, why).toStdString());
-    return Connection::openSqlite(file);
+    auto connection = Connection::openSqlite(file);
+    addStationTables(*connection);
+    return connection;
 }
 
 void prepareSession(Connection& connection, const RunOptions& o) {

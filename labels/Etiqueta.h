@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -145,6 +146,10 @@ struct TEtiqueta {
     QString codigoBarrasEtiquetaInterna;
     Value idRecepcaoOrigem;
     Value idRastreioOrigem;
+    // Called on the job's thread as soon as a label has printed, before the confirmation pause:
+    // the caller records it while the box's reply is still to come. May stay empty; what it
+    // raises is logged, the job goes on.
+    std::function<void()> aoImprimir;
 };
 
 }  // namespace orvex

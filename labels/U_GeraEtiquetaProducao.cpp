@@ -352,6 +352,7 @@ void TGeraEtiquetaTesteira::processaEtiqueta() {
         validouEtq && (etiquetaImpressa || !etiqueta.imprimeTesteira);
     if (etiqueta.retornoValidacaoTesteira) {
         ++concluded_;
+        avisaImpressa();
         confirmaPesagem();
     }
 }
@@ -457,6 +458,15 @@ void TGeraEtiquetaTesteira::atualizaTelaAposEtiqueta() {
     naTela(etiqueta.Q_Resumo, &TGeraEtiquetaTesteira::ReabreResumo);
     naTela(etiqueta.Q_BuscaPallet, &TGeraEtiquetaTesteira::ReabreBuscaPallet);
     naTela(etiqueta.Q_SaldoProducao, &TGeraEtiquetaTesteira::ReabreSaldoProducao);
+}
+
+void TGeraEtiquetaTesteira::avisaImpressa() {
+    if (!etiqueta.aoImprimir) return;
+    try {
+        etiqueta.aoImprimir();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "A printed label could not be recorded:" << e.what();
+    }
 }
 
 // The confirmation pause holds the print lock too: port-printed labels leave the station at

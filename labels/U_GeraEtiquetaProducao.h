@@ -148,6 +148,7 @@ private:
     bool imprimeLayoutZpl(const LayoutHeader& header);
     LayoutHeader leCabecalhoLayout(double idLayout);
     void confirmaPesagem();
+    void avisaImpressa();
     void atualizaTelaAposEtiqueta();
 
     // Runs a main-thread routine when the screen object it refreshes was given.

@@ -446,6 +446,22 @@ const QString CaixaJaUtilizada = QStringLiteral(
     "select id_lote_entrada from orvex_pcp.producao_automatica\n"
     " where id_pre_etiqueta = :id_pre_etiqueta and id_lote_entrada is not null");
 
+const QString InsereRespostaPendente = QStringLiteral(
+    "insert into orvex_estacao.resposta_pendente (id_pre_etiqueta, id_lote_entrada,\n"
+    " id_linha_producao, string_plc, impressa, data_criacao)\n"
+    "values (:id_pre_etiqueta, :id_lote_entrada, :id_linha_producao, :string_plc, 0, sysdate)");
+
+const QString MarcaRespostaImpressa = QStringLiteral(
+    "update orvex_estacao.resposta_pendente set impressa = 1\n"
+    " where id_lote_entrada = :id_lote_entrada");
+
+const QString RespostaPendente = QStringLiteral(
+    "select id_lote_entrada, impressa from orvex_estacao.resposta_pendente\n"
+    " where id_pre_etiqueta = :id_pre_etiqueta and string_plc = :string_plc");
+
+const QString ApagaRespostaPendente = QStringLiteral(
+    "delete from orvex_estacao.resposta_pendente where id_pre_etiqueta = :id_pre_etiqueta");
+
 const QString PreEtiquetaComEmpresa = QStringLiteral(
     "select pe.id_pre_etiqueta, pe.id_linha_producao, pe.amostra, pe.data_coleta_amostra,\n"
     "       l.codigo_empresa, pr.codigo_produto codigo_produto_pre_etiqueta\n"

@@ -52,6 +52,13 @@ using sql::Q_LinhaProducao;
 // --- Short statements of the processing --------------------------------------------------------
 
 extern const QString CaixaJaUtilizada;
+// A registered conveyor box still waiting for its reply to reach the conveyor (see station.sql):
+// written with the box, marked once its label printed, read when the same string comes again,
+// deleted once a reply was written.
+extern const QString InsereRespostaPendente;
+extern const QString MarcaRespostaImpressa;
+extern const QString RespostaPendente;
+extern const QString ApagaRespostaPendente;
 // The pre-label with the company of its line and the code of the product it was printed for.
 extern const QString PreEtiquetaComEmpresa;
 extern const QString SituacaoItem;

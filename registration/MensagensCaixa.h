@@ -19,4 +19,11 @@ TErroCaixa ERROR_0022(const QString& ordem, double restanteKg);
 inline const QString RespostaTorfresmaOk = QStringLiteral("200: Transação OK");
 inline const QString PrefixoRespostaTorfresmaErro = QStringLiteral("400: ");
 
+// The log row of a box whose reply was lost and that was answered again, registering nothing:
+// "Resposta reenviada: caixa já registrada no lote de entrada <id>".
+QString RespostaReenviada(double idLoteEntrada);
+// The row of such a box whose label is not known to have printed: "ERROR_9992: Erro na impressão
+// da etiqueta testeira: etiqueta sem confirmação de impressão (lote de entrada <id>)".
+QString EtiquetaSemConfirmacao(double idLoteEntrada);
+
 }  // namespace orvex::mensagens_caixa

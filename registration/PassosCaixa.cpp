@@ -130,12 +130,25 @@ void TPassosCaixa::LeStringCaixa() {
     if (caixa_.FNumeroCaixa.isEmpty() || caixa_.FNumeroCaixa == u"0000000000") falha(m::ERROR_0001);
 }
 
-void TPassosCaixa::VerificaCaixaUtilizada() {
+void TPassosCaixa::VerificaCaixaUtilizada(bool aceitaRespostaPerdida) {
     if (!semErro()) return;
     Params p;
     p[QStringLiteral("id_pre_etiqueta")] = TextoParaReal(caixa_.FNumeroCaixa, 0);
     if (!banco_.primeiraLinha(consultas::CaixaJaUtilizada, p).existe()) return;
-    falha(m::ERROR_0005);
+    if (aceitaRespostaPerdida) caixa_.respostaPerdida = RespostaPerdida();
+    if (!caixa_.respostaPerdida) falha(m::ERROR_0005);
+}
+
+// The used pre-label's registration still waits for its reply, and this is exactly the string
+// that registered it.
+std::optional<TRespostaPerdida> TPassosCaixa::RespostaPerdida() const {
+    Params p;
+    p[QStringLiteral("id_pre_etiqueta")] = TextoParaReal(caixa_.FNumeroCaixa, 0);
+    p[QStringLiteral("string_plc")] = caixa_.FRetorno;
+    const TRegistro marca = banco_.primeiraLinha(consultas::RespostaPendente, p);
+    if (!marca.existe()) return std::nullopt;
+    return TRespostaPerdida{marca[QStringLiteral("id_lote_entrada")].toDouble(),
+                            marca[QStringLiteral("impressa")].toInt() == 1};
 }
 
 void TPassosCaixa::VerificaPreEtiqueta() {

@@ -15,7 +15,9 @@ public:
 
     // Checks of the data string and the pre-label (box already used, pre-label, line, sample).
     void LeStringCaixa();
-    void VerificaCaixaUtilizada();
+    // A used pre-label is ERROR_0005, unless `aceitaRespostaPerdida` and the box is the lost reply
+    // of a registered box (caixa.respostaPerdida).
+    void VerificaCaixaUtilizada(bool aceitaRespostaPerdida = false);
     void VerificaPreEtiqueta();
     void LePeso();
     void LePecas();
@@ -44,6 +46,7 @@ private:
     void falha(const TErroCaixa& erro);
     // Whether the box's product code is the product of its pre-label (any, when it has none).
     bool mesmoProduto(const Value& codigoPreEtiqueta) const;
+    std::optional<TRespostaPerdida> RespostaPerdida() const;
     void BuscaOrdemProducao(const QString& codigoProduto);
     bool UsaOrdensDefault(const QString& codigoProduto);
     void UsaOrdensPrioritarias();

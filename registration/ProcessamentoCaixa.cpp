@@ -54,6 +54,7 @@ const TCaixa& TProcessamentoCaixa::ProcessaCaixa(const QString& FRetorno, const 
     caixa_ = TCaixa();
     falhaGravada_ = false;
     idLogFalha_ = 0;
+    marcaAtual_ = 0;
     caixa_.FRetorno = FRetorno;
     caixa_.vERRO = vERRO;
     caixa_.vLinhaProducao = vLinhaProducao;
@@ -86,25 +87,46 @@ void TProcessamentoCaixa::RegistraProducao() {
         }
     }
     vImprimiEtiquetaErro_ = caixa_.vImprimiEtiquetaErro;
+    if (caixa_.respostaPendente || caixa_.respostaPerdida)
+        marcaAtual_ = caixa::numeroPreEtiqueta(caixa_.FNumeroCaixa).toDouble();
+    if (caixa_.respostaPerdida && caixa_.vERRO.isEmpty()) ConcluiRespostaPerdida();
     if (caixa_.registrada()) ConcluiCaixaRegistrada();
     if (falhaGravada_) ConcluiCaixaComFalha();
 }
 
 void TProcessamentoCaixa::GravaCaixaNumaTransacao() {
     Transaction transacao(banco_.conexao());
+    ApagaMarcasEntregues();
     if (contexto_.reabreParametros) contexto_.parametros = contexto_.reabreParametros(banco_);
     TPassosCaixa passos(caixa_, banco_, contexto_, contexto_.parametros);
     ExecutaPassos(passos);
-    if (caixa_.vERRO.isEmpty())
+    if (caixa_.respostaPerdida)
+        GravaRespostaPerdida();
+    else if (caixa_.vERRO.isEmpty())
         GravaRegistro(passos);
     else
         GravaFalha();
     transacao.commit();
+    respostasEntregues_.clear();
+}
+
+void TProcessamentoCaixa::ApagaMarcasEntregues() {
+    for (const double preEtiqueta : respostasEntregues_) {
+        Params p;
+        p[s("id_pre_etiqueta")] = preEtiqueta;
+        banco_.executa(consultas::ApagaRespostaPendente, p);
+    }
+}
+
+void TProcessamentoCaixa::ApagaRespostasEntregues() {
+    ApagaMarcasEntregues();
+    respostasEntregues_.clear();
 }
 
 void TProcessamentoCaixa::ExecutaPassos(TPassosCaixa& passos) {
     passos.LeStringCaixa();
-    passos.VerificaCaixaUtilizada();
+    passos.VerificaCaixaUtilizada(respondeEsteira());
+    if (caixa_.respostaPerdida) return;
     passos.VerificaPreEtiqueta();
     passos.LePeso();
     passos.LePecas();
@@ -131,8 +153,33 @@ void TProcessamentoCaixa::ExecutaPassos(TPassosCaixa& passos) {
 void TProcessamentoCaixa::GravaRegistro(TPassosCaixa& passos) {
     passos.GravaLoteEntrada(especieMovimento_);
     if (tipoEsteira(contexto_.vEsteira) != TipoEsteira::Asuan) passos.VerificaQuantidadeProduzida();
-    GravaLog(m::GeradoLoteEntrada, caixa::numeroPreEtiqueta(caixa_.FNumeroCaixa),
-             Value(caixa_.vIdLoteEntrada));
+    const Value preEtiqueta = caixa::numeroPreEtiqueta(caixa_.FNumeroCaixa);
+    GravaLog(m::GeradoLoteEntrada, preEtiqueta, Value(caixa_.vIdLoteEntrada));
+    if (!respondeEsteira()) return;
+    // Kept with the box: should the station die before its reply is written, the conveyor's
+    // resend is still answered as registered instead of "already used".
+    Params p;
+    p[s("id_pre_etiqueta")] = preEtiqueta;
+    p[s("id_lote_entrada")] = caixa_.vIdLoteEntrada;
+    p[s("id_linha_producao")] = caixa::nuloSeZero(caixa_.vLinhaProducao);
+    p[s("string_plc")] = caixa_.FRetorno;
+    banco_.executa(consultas::InsereRespostaPendente, p);
+    caixa_.respostaPendente = true;
+}
+
+// The same string as a registered box whose reply was never written: nothing is registered
+// again; the row records the repeat. A label not known to have printed makes the box a box
+// without its label, answered as one: its lot entry is the one that can be printed again.
+void TProcessamentoCaixa::GravaRespostaPerdida() {
+    const Value preEtiqueta = caixa::numeroPreEtiqueta(caixa_.FNumeroCaixa);
+    const double loteEntrada = caixa_.respostaPerdida->idLoteEntrada;
+    if (!caixa_.respostaPerdida->impressa) {
+        caixa_.vERRO = m::ERROR_9992;
+        idLogFalha_ = GravaLog(m::EtiquetaSemConfirmacao(loteEntrada), preEtiqueta, Value::null());
+        falhaGravada_ = true;
+        return;
+    }
+    GravaLog(m::RespostaReenviada(loteEntrada), preEtiqueta, Value::null());
 }
 
 void TProcessamentoCaixa::GravaFalha() {
@@ -177,8 +224,13 @@ double TProcessamentoCaixa::GravaLog(const QString& mensagem, const Value& preEt
 void TProcessamentoCaixa::ConcluiCaixaRegistrada() {
     if (PreparaEtiqueta) PreparaEtiqueta(caixa_);
     if (!caixa_.vERRO.isEmpty()) return;
-    if (tipoEsteira(contexto_.vEsteira) == TipoEsteira::Torfresma && RespostaTorfresma)
-        RespostaTorfresma(m::RespostaTorfresmaOk);
+    Responde(m::RespostaTorfresmaOk);
+    chama(Aguardando);
+    chama(ExecutaBotaoAtualizar);
+}
+
+void TProcessamentoCaixa::ConcluiRespostaPerdida() {
+    Responde(m::RespostaTorfresmaOk);
     chama(Aguardando);
     chama(ExecutaBotaoAtualizar);
 }
@@ -188,8 +240,10 @@ void TProcessamentoCaixa::ConcluiCaixaRegistrada() {
 void TProcessamentoCaixa::ReportaErroCaixa() {
     {
         Transaction transacao(banco_.conexao());
+        ApagaMarcasEntregues();
         GravaFalha();
         transacao.commit();
+        respostasEntregues_.clear();
     }
     // The connection is free again: the error pre-label's job reads its layout on it while this
     // thread waits for the job.
@@ -208,8 +262,20 @@ void TProcessamentoCaixa::ConcluiCaixaComFalha() {
 }
 
 void TProcessamentoCaixa::RespondeFalha(const QString& mensagem) {
-    if (tipoEsteira(contexto_.vEsteira) == TipoEsteira::Torfresma && RespostaTorfresma)
-        RespostaTorfresma(m::PrefixoRespostaTorfresmaErro + mensagem);
+    Responde(m::PrefixoRespostaTorfresmaErro + mensagem);
+}
+
+bool TProcessamentoCaixa::respondeEsteira() const {
+    return tipoEsteira(contexto_.vEsteira) == TipoEsteira::Torfresma && RespostaTorfresma;
+}
+
+// Once any reply for a box with a pending-reply mark has been written, the mark goes with the
+// next box's transaction: a box still commits once.
+void TProcessamentoCaixa::Responde(const QString& texto) {
+    if (!respondeEsteira()) return;
+    if (!RespostaTorfresma(texto) || marcaAtual_ == 0) return;
+    respostasEntregues_.push_back(marcaAtual_);
+    marcaAtual_ = 0;
 }
 
 }  // namespace orvex

@@ -13,6 +13,8 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace orvex {
 
@@ -45,6 +47,13 @@ struct TContextoProcessamento {
 
     // The connection boxes are registered on: `conexao`, or the "Data_Base" alias's.
     Connection& banco() const;
+};
+
+// A conveyor box registered earlier whose reply never reached its conveyor: the lot entry it
+// created, and whether its label is known to have printed.
+struct TRespostaPerdida {
+    double idLoteEntrada = 0;
+    bool impressa = false;
 };
 
 // The values of one box, named as the reading thread's fields. Cleared for every box.
@@ -85,6 +94,12 @@ struct TCaixa {
     TRegistro detalhesProduto;
     TRegistro ordemProducao;
 
+    // Set when the box's string is exactly that of a registered box whose reply was never
+    // written: the box is answered again and nothing is registered.
+    std::optional<TRespostaPerdida> respostaPerdida;
+    // The box's pending-reply mark was written with it (a conveyor that is answered).
+    bool respostaPendente = false;
+
     bool registrada() const { return vIdLoteEntrada > 0; }
 };
 
@@ -113,8 +128,9 @@ public:
     // Prints the error pre-label of a failed box: number of labels, the log row's id as text and
     // the label language.
     std::function<void(int quantidade, const QString& idLog, double idioma)> ImpressaoErro;
-    // Sends a text (8-bit) to the "Torfresma" conveyor, on the connection the box came from.
-    std::function<void(const QString& texto)> RespostaTorfresma;
+    // Sends a text (8-bit) to the "Torfresma" conveyor, on the connection the box came from; true
+    // once it was written to the conveyor.
+    std::function<bool(const QString& texto)> RespostaTorfresma;
     // Queued to the user-interface thread: waiting status, grid refresh, print acknowledgement.
     std::function<void()> Aguardando;
     std::function<void()> ExecutaBotaoAtualizar;
@@ -129,6 +145,11 @@ public:
     // Answers the conveyor of a "Torfresma" line with "400: " and the message, for a box that
     // failed (also one whose processing raised, so that the conveyor is not left waiting).
     void RespondeFalha(const QString& mensagem);
+
+    // Clears the pending-reply marks of the boxes answered since the last box's transaction
+    // (each box's transaction clears them too). For the end of a run; raises on a database
+    // error.
+    void ApagaRespostasEntregues();
 
     // The box of the last call; after a call that raised, what was known of the box when it
     // raised (nothing of it committed).
@@ -149,7 +170,13 @@ private:
     void GravaFalha();
     // Writes one log row of the box; returns its id.
     double GravaLog(const QString& mensagem, const Value& preEtiqueta, const Value& loteEntrada);
+    void GravaRespostaPerdida();
+    void ApagaMarcasEntregues();
     void ConcluiCaixaRegistrada();
+    void ConcluiRespostaPerdida();
+    // Whether this line's conveyor is answered for each box.
+    bool respondeEsteira() const;
+    void Responde(const QString& texto);
     void ReportaErroCaixa();
     void ConcluiCaixaComFalha();
 
@@ -162,6 +189,10 @@ private:
     TEspecieMovimento especieMovimento_;
     bool falhaGravada_ = false;
     double idLogFalha_ = 0;
+    // The pre-label whose pending-reply mark the box in hand has (0 for none), and the pre-labels
+    // answered since, whose marks the next transaction deletes.
+    double marcaAtual_ = 0;
+    std::vector<double> respostasEntregues_;
 };
 
 }  // namespace orvex

@@ -75,10 +75,21 @@ void TPreparaEtiqueta::PreparaEtiqueta(TCaixa& caixa, int qtdEtiquetas,
 
 TAguardaEtiqueta TPreparaEtiqueta::iniciaTrabalho(const TCaixa& caixa, int qtdEtiquetas,
                                                   const QString& numeroCaixa) const {
-    const TEtiqueta etiqueta = MontaEtiqueta(caixa, qtdEtiquetas, numeroCaixa);
+    TEtiqueta etiqueta = MontaEtiqueta(caixa, qtdEtiquetas, numeroCaixa);
+    if (caixa.respostaPendente) etiqueta.aoImprimir = registraImpressao(caixa.vIdLoteEntrada);
     TAguardaEtiqueta aguarda = contexto_.iniciaEtiqueta(etiqueta);
     if (contexto_.Impressao) contexto_.Impressao();
     return aguarda;
+}
+
+// A box whose reply is still to come records its printed label at once: should the station die
+// before the reply, the conveyor's resend is answered without printing a second label.
+std::function<void()> TPreparaEtiqueta::registraImpressao(double idLoteEntrada) const {
+    return [banco = banco_, idLoteEntrada] {
+        Params p;
+        p[s("id_lote_entrada")] = idLoteEntrada;
+        banco.executa(consultas::MarcaRespostaImpressa, p);
+    };
 }
 
 // The box stays registered; its own log row says that its label was not printed, and why when

@@ -49,7 +49,9 @@ void TProcessoRegistro::ligaAoThread(TThreadLeitura& thread) {
     processamento_->ExecutaBotaoAtualizar = [t] { t->ExecutaBotaoAtualizar(); };
     processamento_->Impressao = [t] { t->Impressao(); };
     // The reply goes to the connection the box in hand came from.
-    processamento_->RespostaTorfresma = [t](const QString& texto) { t->RespondeEsteira(texto); };
+    processamento_->RespostaTorfresma = [t](const QString& texto) {
+        return t->RespondeEsteira(texto);
+    };
     ligaEtiquetas(thread);
 }
 
@@ -113,6 +115,10 @@ void TProcessoRegistro::RegistraProducao(TThreadLeitura& thread) {
 void TProcessoRegistro::RespondeFalha(TThreadLeitura& thread, const QString& mensagem) {
     ligaAoThread(thread);
     processamento_->RespondeFalha(mensagem);
+}
+
+void TProcessoRegistro::ConcluiExecucao(TThreadLeitura&) {
+    processamento_->ApagaRespostasEntregues();
 }
 
 void TProcessoRegistro::ReportaErroCaixa(TThreadLeitura& thread) {

@@ -23,6 +23,7 @@ public:
     void RegistraProducao(TThreadLeitura& thread) override;
     void ReportaErroCaixa(TThreadLeitura& thread) override;
     void RespondeFalha(TThreadLeitura& thread, const QString& mensagem) override;
+    void ConcluiExecucao(TThreadLeitura& thread) override;
 
     // Seams the label issue fills (label of a registered box, error pre-label).
     TProcessamentoCaixa& processamento() { return *processamento_; }

@@ -54,6 +54,7 @@ private:
 
 void TProcessoCaixa::RegistraProducao(TThreadLeitura&) {}
 void TProcessoCaixa::RespondeFalha(TThreadLeitura&, const QString&) {}
+void TProcessoCaixa::ConcluiExecucao(TThreadLeitura&) {}
 
 void TProcessoCaixa::ReportaErroCaixa(TThreadLeitura& thread) {
     thread.GravaProducaoAutomatica(thread.vERRO);
@@ -160,8 +161,8 @@ bool TThreadLeitura::aguardaTroca(const std::function<bool(TTrocaDados::Estado&)
     return contexto_->aguardaTroca(pronto, limite);
 }
 
-void TThreadLeitura::RespondeEsteira(const QString& resposta) {
-    canal_->RespondeEsteira(*contexto_, resposta);
+bool TThreadLeitura::RespondeEsteira(const QString& resposta) {
+    return canal_->RespondeEsteira(*contexto_, resposta);
 }
 
 void TThreadLeitura::enfileira(std::function<void()> chamada) {
@@ -302,6 +303,11 @@ void TThreadLeitura::run() {
     if (AguardandoBanco()) supervisor_.troca().defineBancoIndisponivel(false);
     try {
         if (paradaEstacao_.load()) RecusaFilaNaParada();
+    } catch (const std::exception& e) {
+        monitor_.registraErro(QString::fromUtf8(e.what()));
+    }
+    try {
+        processo_->ConcluiExecucao(*this);
     } catch (const std::exception& e) {
         monitor_.registraErro(QString::fromUtf8(e.what()));
     }

@@ -44,6 +44,9 @@ public:
     virtual void ReportaErroCaixa(TThreadLeitura& thread);
     // Answers the conveyor at once for the box in hand when its processing failed unexpectedly.
     virtual void RespondeFalha(TThreadLeitura& thread, const QString& mensagem);
+    // The run has taken its last box: what the processing still owes the database is written.
+    // Raises on a database error.
+    virtual void ConcluiExecucao(TThreadLeitura& thread);
 };
 
 // The per-box fields the reading step fills (vERRO, vLinhaProducao, vEsteira, ...) are the
@@ -95,7 +98,7 @@ public:
         const std::function<bool(TTrocaDados::Estado&)>& pronto,
         TTrocaDados::Relogio::time_point limite = TTrocaDados::Relogio::time_point::max());
     // Answers the conveyor of the box in hand through the channel.
-    void RespondeEsteira(const QString& resposta);
+    bool RespondeEsteira(const QString& resposta);
 
     // Writes one row of the production log with the box's current state and `mensagem`.
     void GravaProducaoAutomatica(const QString& mensagem);

@@ -261,7 +261,7 @@ void PostgresBackend::dropSuiteObjects() {
     ensureConnected();
     command(QStringLiteral(
         "DROP SCHEMA IF EXISTS orvex, orvex_pcp, orvex_fis, orvex_ven, orvex_mat, orvex_pec, "
-        "orvex_sql CASCADE; DROP TABLE IF EXISTS public.dual"));
+        "orvex_estacao, orvex_sql CASCADE; DROP TABLE IF EXISTS public.dual"));
     loadCatalogue();
     translations_.clear();
     statements_.clear();

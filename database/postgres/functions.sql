@@ -13,6 +13,7 @@ CREATE SCHEMA IF NOT EXISTS orvex_fis;
 CREATE SCHEMA IF NOT EXISTS orvex_ven;
 CREATE SCHEMA IF NOT EXISTS orvex_mat;
 CREATE SCHEMA IF NOT EXISTS orvex_pec;
+CREATE SCHEMA IF NOT EXISTS orvex_estacao;
 CREATE SCHEMA IF NOT EXISTS orvex_sql;
 
 -- Server clock (constant within a statement, as Oracle's SYSDATE) and session user.

@@ -1,6 +1,8 @@
 #include "tests/support/TestDatabase.h"
 
+#include "database/Connection.h"
 #include "database/Schema.h"
+#include "database/postgres/PostgresBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -10,4 +12,25 @@ TEST(Schema, CreatesAStationDatabase) {
     test::TestDatabase db;
     EXPECT_TRUE(isStationDatabase(db.connection()));
     EXPECT_EQ(db.scalar("select dummy from dual").toString(), "X");
+}
+
+// A database made before the station kept its own tables gets them when the station opens it,
+// and they work; opening it again changes nothing.
+TEST(Schema, AnEarlierDatabaseGetsTheStationsOwnTables) {
+    test::TestDatabase db;
+    Connection& c = db.connection();
+    if (c.postgres())
+        c.postgres()->runNativeScript("DROP SCHEMA orvex_estacao CASCADE");
+    else
+        db.exec("drop table orvex_estacao.resposta_pendente");
+    ASSERT_FALSE(c.hasTable("orvex_estacao.resposta_pendente"));
+
+    addStationTables(c);
+    addStationTables(c);
+
+    EXPECT_TRUE(c.hasTable("orvex_estacao.resposta_pendente"));
+    db.exec(
+        "insert into orvex_estacao.resposta_pendente (id_pre_etiqueta, id_lote_entrada,"
+        " string_plc) values (1, 2, 'x')");
+    EXPECT_EQ(db.scalar("select impressa from orvex_estacao.resposta_pendente").toInt(), 0);
 }

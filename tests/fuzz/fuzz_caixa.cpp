@@ -36,7 +36,10 @@ std::unique_ptr<TProcessamentoCaixa> novoProcessamento(Connection& conexao) {
     c.nomeEstacao = QStringLiteral("FUZZ");
     c.vEsteira = QStringLiteral("Torfresma");
     auto p = std::make_unique<TProcessamentoCaixa>(c);
-    p->RespostaTorfresma = [](const QString& texto) { respostas.append(texto); };
+    p->RespostaTorfresma = [](const QString& texto) {
+        respostas.append(texto);
+        return true;
+    };
     return p;
 }
 

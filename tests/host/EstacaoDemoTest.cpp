@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,52 @@ TEST_F(EstacaoDemo, ABoxWhoseLabelCannotBePrintedIsAnsweredAsFailed) {
                    "com data"},
                   {"3", "1000000031", lote, ordem, data, usuario, texto, erro, "com data"},
                   {"3", "1000000031", "NULL", ordem, data, usuario, texto, erro, "com data"},
+              }));
+}
+
+// Killed after the box committed and its label printed, before its reply (the confirmation
+// pause): the conveyor sends the box again to the restarted station and hears "200", once; the
+// stock holds the box once, and the log records the repeat.
+TEST_F(EstacaoDemo, ABoxWhoseReplyTheKillTookIsAnsweredAgainWhenSentAgain) {
+    iniciaEstacao();
+    const QByteArray caixa = "0000010011000000031R1 05%20150g";
+    esteira.write(caixa);
+    ASSERT_TRUE(esteira.waitForBytesWritten(5000));
+    auto c = db.openAnother();
+    QElapsedTimer relogio;
+    relogio.start();
+    const QString impressa =
+        "select count(*) from orvex_estacao.resposta_pendente"
+        " where id_pre_etiqueta = 1000000031 and impressa = 1";
+    while (c->execute(impressa).rows.at(0).at(0).toInt() == 0) {
+        ASSERT_LT(relogio.elapsed(), 30000) << estacao.readAll().constData();
+        QThread::msleep(5);
+    }
+    ::kill(static_cast<pid_t>(estacao.processId()), SIGKILL);
+    ASSERT_TRUE(estacao.waitForFinished(10000));
+    ASSERT_EQ(esteira.bytesAvailable(), 0) << "the reply went out before the kill";
+    esteira.abort();
+
+    iniciaEstacao();
+    EXPECT_EQ(enviaCaixa(caixa), QStringLiteral("200: Transação OK"));
+    EXPECT_EQ(enviaCaixa(caixa),
+              QStringLiteral("400: ERROR_0005: Código com etiqueta de caixa gerada (Caixa já "
+                             "utilizada)"));
+
+    const QList<QStringList> lotes =
+        linhas(*c, "select id_lote_entrada from orvex_pcp.lote_entrada");
+    ASSERT_EQ(lotes.size(), 1);
+    const QString texto = QString::fromLatin1(caixa);
+    EXPECT_EQ(linhas(*c,
+                     "select id_pre_etiqueta, id_lote_entrada, string_plc, mensagem_erro"
+                     " from orvex_pcp.producao_automatica where id_pre_etiqueta = 1000000031"
+                     " order by id_producao_automatica"),
+              (QList<QStringList>{
+                  {"1000000031", lotes[0][0], texto, "Gerado Lote Entrada"},
+                  {"1000000031", "NULL", texto,
+                   "Resposta reenviada: caixa já registrada no lote de entrada " + lotes[0][0]},
+                  {"1000000031", "NULL", texto,
+                   "ERROR_0005: Código com etiqueta de caixa gerada (Caixa já utilizada)"},
               }));
 }
 

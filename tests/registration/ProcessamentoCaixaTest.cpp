@@ -343,7 +343,10 @@ TEST_F(PlantaRegistro, OrderItemClosesWhenItsQuantityIsReached) {
 TEST_F(PlantaRegistro, TorfresmaConveyorIsAnsweredForGoodAndFailedBoxes) {
     TProcessamentoCaixa processo(contextoPlanta(db.connection(), QStringLiteral("Torfresma")));
     QStringList respostas;
-    processo.RespostaTorfresma = [&](const QString& texto) { respostas << texto; };
+    processo.RespostaTorfresma = [&](const QString& texto) {
+        respostas << texto;
+        return true;
+    };
     processo.ProcessaCaixa(stringCaixa(1001, 1000000001, 4, 20000));
     processo.ProcessaCaixa(stringCaixa(1001, 1000000001, 4, 20000));
     EXPECT_EQ(respostas,
@@ -355,7 +358,10 @@ TEST_F(PlantaRegistro, TorfresmaConveyorIsAnsweredForGoodAndFailedBoxes) {
 // `conflitos` runs of each box.
 struct LinhaComConflitos {
     LinhaComConflitos(Connection& conexao, int conflitos) : processo(contexto(conexao, conflitos)) {
-        processo.RespostaTorfresma = [this](const QString& texto) { respostas << texto; };
+        processo.RespostaTorfresma = [this](const QString& texto) {
+            respostas << texto;
+            return true;
+        };
     }
     TContextoProcessamento contexto(Connection& conexao, int conflitos) {
         TContextoProcessamento c = contextoPlanta(conexao, QStringLiteral("Torfresma"));
@@ -416,7 +422,10 @@ TEST_F(PlantaRegistro, LabelThatCannotStartTurnsTheBoxIntoAFailedOne) {
         eventos << QStringLiteral("etiqueta ") + caixa.numeroCaixa;
         caixa.vERRO = m::ERROR_9992;
     };
-    processo.RespostaTorfresma = [&](const QString& texto) { eventos << texto; };
+    processo.RespostaTorfresma = [&](const QString& texto) {
+        eventos << texto;
+        return true;
+    };
     processo.ImpressaoErro = [&](int, const QString& idLog, double) { eventos << "erro " + idLog; };
     const TCaixa& caixa = processo.ProcessaCaixa(stringCaixa(1001, 1000000001, 4, 20000));
 

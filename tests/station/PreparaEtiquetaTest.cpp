@@ -440,7 +440,10 @@ TEST_F(LayoutDaEtiqueta, ReprocessingLinesTakeTheProductsLayout) {
 TEST_F(PreparaEtiquetaPlanta, AJobThatCannotStartLeavesTheBoxRegisteredAndReportedAsFailed) {
     TProcessamentoCaixa processo(contextoPlanta(db.connection(), s("Torfresma")));
     QStringList respostas;
-    processo.RespostaTorfresma = [&respostas](const QString& texto) { respostas << texto; };
+    processo.RespostaTorfresma = [&respostas](const QString& texto) {
+        respostas << texto;
+        return true;
+    };
     TContextoEtiqueta contexto = trabalhos.contexto();
     contexto.iniciaEtiqueta = [](const TEtiqueta&) -> TAguardaEtiqueta {
         throw std::runtime_error("no label thread");
@@ -481,7 +484,10 @@ TEST_F(PreparaEtiquetaPlanta, AJobThatCannotStartLeavesTheBoxRegisteredAndReport
 TEST_F(PreparaEtiquetaPlanta, ThePrintersReasonIsNamedInTheRowOfTheLotEntry) {
     TProcessamentoCaixa processo(contextoPlanta(db.connection(), s("Torfresma")));
     QStringList respostas;
-    processo.RespostaTorfresma = [&respostas](const QString& texto) { respostas << texto; };
+    processo.RespostaTorfresma = [&respostas](const QString& texto) {
+        respostas << texto;
+        return true;
+    };
     TContextoEtiqueta contexto = trabalhos.contexto();
     contexto.iniciaEtiqueta = [](const TEtiqueta&) -> TAguardaEtiqueta {
         return [] { return TDesfechoEtiqueta(false, s("impressora sem papel")); };
@@ -543,14 +549,25 @@ protected:
     }
 
     // Registers pre-label 1000000001 (20 kg, 4 pieces) with its label printed on the port.
-    const TCaixa& registraComPorta(const QString& porta) {
+    const TCaixa& registraComPorta(const QString& porta,
+                                   const QString& FRetorno = stringCaixa(1001, 1000000001, 4,
+                                                                         20000)) {
+        iniciaEstacao(porta);
+        return registra(*processo, *prepara, FRetorno);
+    }
+
+    // A station (started again) on the same database: its processing and label preparation.
+    // Replies reach the conveyor while `entregaRespostas`.
+    void iniciaEstacao(const QString& porta) {
         processo =
             std::make_unique<TProcessamentoCaixa>(contextoPlanta(db.connection(), s("Torfresma")));
-        processo->RespostaTorfresma = [this](const QString& texto) { respostas << texto; };
+        processo->RespostaTorfresma = [this](const QString& texto) {
+            respostas << texto;
+            return entregaRespostas;
+        };
         TContextoEtiqueta contexto;
         contexto.portaImpressora = porta;
         prepara = std::make_unique<TPreparaEtiqueta>(processo->contexto(), std::move(contexto));
-        return registra(*processo, *prepara, stringCaixa(1001, 1000000001, 4, 20000));
     }
 
     QList<QStringList> logsDaCaixa() {
@@ -571,6 +588,7 @@ protected:
     QTemporaryDir pasta;
     QStringList mensagens;
     QStringList respostas;
+    bool entregaRespostas = true;
     std::unique_ptr<TProcessamentoCaixa> processo;
     std::unique_ptr<TPreparaEtiqueta> prepara;
 };
@@ -630,6 +648,111 @@ TEST_F(EtiquetaNaPorta, ALabelThatCannotBePrintedReportsTheBoxAsFailed) {
     EXPECT_EQ(lotesDeEntrada(),
               QList<QStringList>({{"1", "00000001", "101", "19", "501", "5011"}}));
     EXPECT_EQ(respostas, QStringList{m::PrefixoRespostaTorfresmaErro + m::ERROR_9992});
+}
+
+// --- A registered box whose reply never reached its conveyor ---------------------------------
+
+class RespostaPerdida : public EtiquetaNaPorta {
+protected:
+    QString porta() const { return pasta.filePath(s("impressora.zpl")); }
+
+    QList<QStringList> marcas() {
+        return linhas(db.connection(),
+                      s("select id_pre_etiqueta, id_lote_entrada, id_linha_producao, string_plc,"
+                        " impressa from orvex_estacao.resposta_pendente"));
+    }
+
+    QList<QStringList> logsDesde(int id) {
+        return linhas(db.connection(),
+                      s("select id_pre_etiqueta, id_lote_entrada, string_plc, mensagem_erro"
+                        " from orvex_pcp.producao_automatica where id_producao_automatica >= %1"
+                        " order by id_producao_automatica")
+                          .arg(id));
+    }
+
+    const QString retorno = stringCaixa(1001, 1000000001, 4, 20000);
+    const QByteArray etiqueta = "^XA^FDLote 1^FS^FDCaixa 00000001^FS^XZ\r\n";
+};
+
+// The station dies (or the conveyor hangs up) after the box committed and before its "200" was
+// written: the same string sent again to the restarted station is answered "200" once, with
+// nothing registered or printed twice and a row that records the repeat; afterwards the
+// pre-label is "already used" again.
+TEST_F(RespostaPerdida, TheSameStringIsAnsweredAgainOnceWithNothingDoubled) {
+    entregaRespostas = false;
+    ASSERT_TRUE(registraComPorta(porta()).vERRO.isEmpty());
+    EXPECT_EQ(marcas(), (QList<QStringList>{{"1000000001", "1", "1", retorno, "1"}}));
+
+    entregaRespostas = true;
+    respostas.clear();
+    iniciaEstacao(porta());
+    const TCaixa& repetida = registra(*processo, *prepara, retorno);
+
+    EXPECT_TRUE(repetida.vERRO.isEmpty()) << repetida.vERRO.texto().toStdString();
+    EXPECT_EQ(respostas, QStringList{m::RespostaTorfresmaOk});
+    EXPECT_EQ(conta(s("orvex_pcp.lote_entrada")), 1);
+    EXPECT_EQ(conteudo(porta()), etiqueta);  // one label, printed before the station died
+    EXPECT_EQ(logsDesde(101),
+              (QList<QStringList>{{"1000000001", "NULL", retorno,
+                                   s("Resposta reenviada: caixa já registrada no lote de "
+                                     "entrada 1")}}));
+
+    respostas.clear();
+    registra(*processo, *prepara, retorno);
+    EXPECT_EQ(respostas, QStringList{m::PrefixoRespostaTorfresmaErro + m::ERROR_0005});
+    EXPECT_TRUE(marcas().isEmpty());
+    EXPECT_EQ(conta(s("orvex_pcp.lote_entrada")), 1);
+}
+
+// Only exactly the string that registered the box is a lost reply; with any other string the
+// pre-label is "already used", and so it is once the box's reply went out.
+TEST_F(RespostaPerdida, AnotherStringOrADeliveredReplyStaysAlreadyUsed) {
+    entregaRespostas = false;
+    ASSERT_TRUE(registraComPorta(porta()).vERRO.isEmpty());
+    entregaRespostas = true;
+    respostas.clear();
+    iniciaEstacao(porta());
+    registra(*processo, *prepara, stringCaixa(1001, 1000000001, 4, 20010));
+    EXPECT_EQ(respostas, QStringList{m::PrefixoRespostaTorfresmaErro + m::ERROR_0005});
+    EXPECT_EQ(marcas().size(), 1);
+
+    // A box whose reply went out: its mark goes with the next box, or when the run ends.
+    registra(*processo, *prepara, stringCaixa(1001, 1000000002, 4, 20000));
+    EXPECT_EQ(marcas().size(), 2);
+    processo->ApagaRespostasEntregues();
+    EXPECT_EQ(marcas().size(), 1);  // the lost one stays until it is answered
+    respostas.clear();
+    registra(*processo, *prepara, stringCaixa(1001, 1000000002, 4, 20000));
+    EXPECT_EQ(respostas, QStringList{m::PrefixoRespostaTorfresmaErro + m::ERROR_0005});
+}
+
+// Killed after the commit and before its label printed: the box is registered without a label.
+// Sent again, it is answered as a box whose label did not print (its lot entry is the one to
+// print again); no second lot entry.
+TEST_F(RespostaPerdida, ABoxWhoseLabelIsNotKnownPrintedIsAnsweredAsNotPrinted) {
+    entregaRespostas = false;
+    ASSERT_TRUE(registraComPorta(porta()).vERRO.isEmpty());
+    db.exec(s("update orvex_estacao.resposta_pendente set impressa = 0"));
+    QFile::remove(porta());
+
+    entregaRespostas = true;
+    respostas.clear();
+    iniciaEstacao(porta());
+    const TCaixa& repetida = registra(*processo, *prepara, retorno);
+
+    EXPECT_EQ(repetida.vERRO, m::ERROR_9992);
+    EXPECT_EQ(respostas, QStringList{m::PrefixoRespostaTorfresmaErro + m::ERROR_9992});
+    EXPECT_EQ(conta(s("orvex_pcp.lote_entrada")), 1);
+    EXPECT_FALSE(QFile::exists(porta()));
+    EXPECT_EQ(logsDesde(101),
+              (QList<QStringList>{
+                  {"1000000001", "NULL", retorno,
+                   m::ERROR_9992.texto + s(": etiqueta sem confirmação de impressão (lote de "
+                                           "entrada 1)")}}));
+    // Answered now: the next send is "already used".
+    respostas.clear();
+    registra(*processo, *prepara, retorno);
+    EXPECT_EQ(respostas, QStringList{m::PrefixoRespostaTorfresmaErro + m::ERROR_0005});
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // conveyor sends one box at a time and sends again, after the restart, a box it got no answer
 // for, as a conveyor does. Afterwards every box has exactly one outcome (one lot entry and one
 // "Gerado Lote Entrada" row, or only failed rows and no lot entry), no pre-label has two lot
-// entries, a box answered "200" is registered, a box too heavy is not, and every separation lot
-// weighs what its boxes weigh.
+// entries, a box answered "200" is registered, a registered box's last answer is "200" (never
+// "already used"), a box too heavy is not, and every separation lot weighs what its boxes weigh.
 //
 // ORVEX_KILL_ROUNDS sets the number of kills (10 by default), ORVEX_KILL_SEED the random moments.
 
@@ -128,6 +128,11 @@ protected:
             switch (d.tipo()) {
                 case test::Desfecho::Tipo::Registrada:
                     EXPECT_FALSE(caixa.pesada) << quem << ": a box too heavy was registered";
+                    // A registered box whose reply the kill took is answered as registered when
+                    // it comes again (or as unlabelled when the kill came before its label).
+                    EXPECT_TRUE(caixa.resposta == u"200: Transação OK" ||
+                                caixa.resposta.startsWith(u"400: ERROR_9992"))
+                        << quem << ": registered, answered " << caixa.resposta.toStdString();
                     break;
                 case test::Desfecho::Tipo::Falhou:
                     EXPECT_FALSE(caixa.resposta.startsWith(u"200"))
