@@ -123,6 +123,11 @@ int ImprimeArquivoSpool(const QString& arquivo, const QString& impressora,
         case Step::QueueStopped:
             mostra(QStringLiteral("Etiqueta não impressa: fila de impressão parada!"), 9);
             break;
+        case Step::JobNotDone:
+            mostra(QStringLiteral("Etiqueta não impressa: a fila de impressão não concluiu o "
+                                  "trabalho!"),
+                   9);
+            break;
         case Step::CreateJob:
             mostra(QStringLiteral("Problemas ao adicionar a impressão na fila de Impressão!") +
                        codigoTecnico(outcome.code),

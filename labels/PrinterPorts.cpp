@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTcpSocket>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -25,6 +26,10 @@ namespace {
 constexpr int tcpTimeoutMs = 5000;
 constexpr quint16 defaultLabelPrinterPort = 9100;
 constexpr int statusTimeoutMs = 1000;
+// How long a label's spooler job may take to be done; a job the scheduler has sent to its printer
+// is done within a second on a working queue.
+constexpr int jobTimeoutMs = 5000;
+constexpr unsigned long jobPollMs = 20;
 
 const QString noAnswer = QStringLiteral("impressora não respondeu ao pedido de status");
 
@@ -59,6 +64,35 @@ const char* const documentName = "Spooler Document Name";
 bool queueStopped(const cups_dest_t& dest) {
     const char* state = cupsGetOption("printer-state", dest.num_options, dest.options);
     return state && QByteArray(state) == "5";
+}
+
+// The job's state as the scheduler tells it; completed when it no longer holds the job (a
+// scheduler that keeps no history forgets a job once it is done).
+ipp_jstate_t jobState(const char* queue, int job) {
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
+    ipp_jstate_t state = count < 0 ? IPP_JSTATE_PENDING : IPP_JSTATE_COMPLETED;
+    for (int i = 0; i < count; ++i)
+        if (jobs[i].id == job) state = jobs[i].state;
+    cupsFreeJobs(count, jobs);
+    return state;
+}
+
+// Follows a job the scheduler took until it is done: true when it completed. A job that the
+// scheduler aborted (its printer failed), that was cancelled, held or stopped, or that is still
+// not done when the wait ends did not print: it is cancelled, so that it never prints late on a
+// box already reported without its label.
+bool jobCompleted(const char* queue, int job) {
+    const QDeadlineTimer deadline(jobTimeoutMs);
+    for (;;) {
+        const ipp_jstate_t state = jobState(queue, job);
+        if (state == IPP_JSTATE_COMPLETED) return true;
+        const bool underWay = state == IPP_JSTATE_PENDING || state == IPP_JSTATE_PROCESSING;
+        if (!underWay || deadline.hasExpired()) break;
+        QThread::msleep(jobPollMs);
+    }
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, queue, job, 0);
+    return false;
 }
 
 bool sendRawDocument(const char* queue, int job, const QByteArray& bytes) {
@@ -201,7 +235,7 @@ bool printRawOnQueue(const QString& namePart, const QByteArray& bytes) {
     if (!dest || queueStopped(*dest)) return false;
     const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, dest->name, documentName, 0, nullptr);
     if (job <= 0) return false;
-    if (sendRawDocument(dest->name, job, bytes)) return true;
+    if (sendRawDocument(dest->name, job, bytes)) return jobCompleted(dest->name, job);
     cupsCancelJob2(CUPS_HTTP_DEFAULT, dest->name, job, 0);
     return false;
 }
@@ -229,7 +263,11 @@ SpoolOutcome spoolRawJob(const QString& queue, const QByteArray& bytes, const QS
     if (cupsFinishDocument(CUPS_HTTP_DEFAULT, dest->name) != IPP_STATUS_OK &&
         outcome.failedAt == Step::Done)
         outcome = failed(Step::ScheduleJob);
-    if (outcome.failedAt != Step::Done) cupsCancelJob2(CUPS_HTTP_DEFAULT, dest->name, job, 0);
+    if (outcome.failedAt != Step::Done) {
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, dest->name, job, 0);
+        return outcome;
+    }
+    if (!jobCompleted(dest->name, job)) return SpoolOutcome{Step::JobNotDone, 1};
     return outcome;
 }
 

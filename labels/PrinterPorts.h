@@ -41,19 +41,30 @@ bool writeToDevice(const QString& path, const QByteArray& bytes);
 bool printTextThroughPrinter(const QString& text);
 
 // A raw job on the first spooler queue whose name contains namePart (upper case), else on the
-// default queue.
+// default queue; true once the scheduler has completed it (a job that does not complete within
+// a few seconds is cancelled).
 bool printRawOnQueue(const QString& namePart, const QByteArray& bytes);
 
 // Where a spooler job stopped, and the spooler's error code then.
 struct SpoolOutcome {
-    enum class Step { Done, OpenPrinter, QueueStopped, CreateJob, SendDocument, ScheduleJob };
+    enum class Step {
+        Done,
+        OpenPrinter,
+        QueueStopped,
+        CreateJob,
+        SendDocument,
+        ScheduleJob,
+        JobNotDone  // aborted, cancelled, held or not done in time: not printed
+    };
     Step failedAt = Step::Done;
     int code = 0;
 };
 
 // A raw job with the bytes unchanged on the named queue, or on the default queue when the name
 // is empty; a job that fails after its creation is cancelled. A stopped queue takes no job: its
-// jobs would wait unprinted while the box counts as labelled.
+// jobs would wait unprinted while the box counts as labelled. The job is followed until the
+// scheduler has completed it; one it aborts (its printer failed) or that is not done within a
+// few seconds is cancelled and is not printed.
 SpoolOutcome spoolRawJob(const QString& queue, const QByteArray& bytes, const QString& title);
 
 }  // namespace orvex::printerports

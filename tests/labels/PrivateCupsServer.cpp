@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTest>
 
 #include <cups/cups.h>
@@ -109,10 +110,34 @@ QString PrivateCupsServer::runAdministration(const QStringList& command) {
     return output.isEmpty() ? QStringLiteral("%1 failed").arg(command.front()) : output;
 }
 
+// The job is done once its bytes are sent: the test's printer reads them only when the test
+// lets it, after the station has heard that its label printed.
 QString PrivateCupsServer::addRawQueue(const QString& name, quint16 port) {
     return runAdministration({"lpadmin", "-p", name, "-v",
-                              QStringLiteral("socket://127.0.0.1:%1").arg(port), "-E", "-m",
-                              "raw"});
+                              QStringLiteral("socket://127.0.0.1:%1/?waiteof=false").arg(port),
+                              "-E", "-m", "raw"});
+}
+
+// A printer that never answers: nothing listens on its port, the device gives up after a second
+// (at its next try, a few seconds later) and the scheduler aborts the job.
+QString PrivateCupsServer::addQueueThatAbortsItsJobs(const QString& name) {
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = closed.serverPort();
+    closed.close();
+    return runAdministration({"lpadmin", "-p", name, "-v",
+                              QStringLiteral("socket://127.0.0.1:%1/?contimeout=1").arg(port), "-o",
+                              "printer-error-policy=abort-job", "-E", "-m", "raw"});
+}
+
+int PrivateCupsServer::jobsNotDone() {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CUPS_SERVER", socketPath());
+    tool.setProcessEnvironment(env);
+    tool.start("lpstat", {"-o"});
+    tool.waitForFinished(15000);
+    return static_cast<int>(tool.readAllStandardOutput().count('\n'));
 }
 
 QString PrivateCupsServer::setDefaultQueue(const QString& name) {

@@ -25,6 +25,9 @@ public:
     QString setDefaultQueue(const QString& name);
     // Stops a queue: it keeps its jobs without printing them.
     QString stopQueue(const QString& name);
+    QString addQueueThatAbortsItsJobs(const QString& name);
+    // Jobs still waiting or printing on any queue.
+    int jobsNotDone();
 
     // Points this process's spooler client at the server (the CUPS_SERVER variable).
     void useFromThisProcess() const;

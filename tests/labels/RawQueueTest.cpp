@@ -61,3 +61,11 @@ TEST_F(RawQueue, AStoppedQueueIsAFailure) {
     EXPECT_THROW(EnviaZPLPorta("^XA^FDCaixa^XZ", "GENERIC"), LabelPrintError);
     EXPECT_TRUE(generic.labels().isEmpty());
 }
+
+// The scheduler takes the job and then aborts it (its printer never answers): the label did not
+// print, and no job is left to print it late.
+TEST_F(RawQueue, AJobTheSchedulerAbortsIsAFailure) {
+    ASSERT_EQ(cups.addQueueThatAbortsItsJobs("GENERIC"), QString());
+    EXPECT_THROW(EnviaZPLPorta("^XA^FDCaixa^XZ", "GENERIC"), LabelPrintError);
+    EXPECT_EQ(cups.jobsNotDone(), 0);
+}

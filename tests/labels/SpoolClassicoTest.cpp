@@ -76,6 +76,19 @@ TEST_F(ClassicSpool, AStoppedQueueIsNotPrinted) {
     EXPECT_TRUE(printer.labels().isEmpty());
 }
 
+// A job the scheduler takes and then aborts (its printer never answers) is not printed either.
+TEST_F(ClassicSpool, AJobTheSchedulerAbortsIsNotPrinted) {
+    ASSERT_EQ(cups.addQueueThatAbortsItsJobs("ZEBRA"), QString());
+    ASSERT_EQ(cups.setDefaultQueue("ZEBRA"), QString());
+    const auto state = runJob(spooledLabel());
+    EXPECT_EQ(messages,
+              (QList<test::ShownMessage>{
+                  {"Etiqueta não impressa: a fila de impressão não concluiu o trabalho!", 9}}));
+    EXPECT_FALSE(state->todasConcluidas());
+    EXPECT_EQ(db.scalar("select count(*) from orvex_pcp.lote_entrada").toInt(), 0);
+    EXPECT_EQ(cups.jobsNotDone(), 0);
+}
+
 TEST_F(ClassicSpool, UnicodeLayoutsGoToThePortEvenWithTheSpooler) {
     db.exec("update orvex_ven.layout_exp_campo set tipo = 'U' where tipo = 'V'");
     db.exec("update orvex_ven.layout_exp set sql = 'select ''43004100'' N from dual'");
