@@ -59,7 +59,8 @@ bool escreveNoDispositivo(const QString& porta, const QByteArray& bytes,
     return ok;
 }
 
-bool enviaParaPorta(const QString& porta, const QByteArray& texto, const MensagemOperador& mostra) {
+bool enviaParaPorta(const QString& porta, const QByteArray& texto, const MensagemOperador& mostra,
+                    QString* condicao) {
     if (porta.toUpper() == u"GENERIC") {
         // A raw job on a named printer reports nothing, like the ZPL path.
         ImprimeDiretoImpressora(porta, fromWindows1252(texto));
@@ -73,6 +74,7 @@ bool enviaParaPorta(const QString& porta, const QByteArray& texto, const Mensage
         const printerports::TcpPrintOutcome outcome = printerports::printOverTcp(porta, bytes);
         if (!outcome.condition.isEmpty()) {
             mostra(etiquetaNaoImpressa(porta, outcome.condition), 20);
+            if (condicao) *condicao = outcome.condition;
             return false;
         }
         sent = outcome.printed;
@@ -89,13 +91,13 @@ QString codigoTecnico(int code) {
 }  // namespace
 
 bool ImprimeArquivoPorta(const QString& arquivo, const QString& porta,
-                         const MensagemOperador& mostra) {
+                         const MensagemOperador& mostra, QString* condicao) {
     if (!QFileInfo::exists(arquivo)) return true;
     QByteArray texto;
     bool falhou = !leLinhas(arquivo, texto, mostra);
     if (texto.isEmpty()) return falhou;
     try {
-        if (!enviaParaPorta(porta, texto, mostra)) falhou = true;
+        if (!enviaParaPorta(porta, texto, mostra, condicao)) falhou = true;
     } catch (const std::exception&) {
         mostra(falhaConexao(porta), 20);
         falhou = true;

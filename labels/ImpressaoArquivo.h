@@ -15,9 +15,10 @@ using MensagemOperador = std::function<void(const QString& texto, int tamanhoFon
 // Sends the file's lines, joined without separators and ended by CR LF, to the port: "GENERIC"
 // (any case) raw to the printer whose name contains it; exactly "TSPRN" or "PRN" drawn as text
 // through the default printer; "tcp://host[:port]" to a networked printer; anything else is a
-// file or device path whose content is replaced, written in Windows-1252. True when it failed.
+// file or device path whose content is replaced, written in Windows-1252. True when it failed;
+// `condicao` then receives why when a networked printer said it ("impressora sem papel").
 bool ImprimeArquivoPorta(const QString& arquivo, const QString& porta,
-                         const MensagemOperador& mostra);
+                         const MensagemOperador& mostra, QString* condicao = nullptr);
 
 // Hands the file's bytes unchanged to the spooler as a raw job of the named queue (the default
 // queue when the name is empty). 0 when the job was scheduled, else the spooler's error code.

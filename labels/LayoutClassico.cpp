@@ -268,11 +268,14 @@ void EtiquetaClassica::falhaMontagem(const QString& textoErro) {
 
 bool EtiquetaClassica::envia() {
     const QString arquivo = spool_->fileName();
-    const bool enviado = e_.usaSpoolImpressora
-                             ? ImprimeArquivoSpool(arquivo, {}, mensagens()) == 0
-                             : !ImprimeArquivoPorta(arquivo, e_.portaImpressora, mensagens());
-    if (!enviado) desfaz(QStringLiteral("04-Falha na impressão"));
-    return enviado;
+    QString condicao;
+    const bool enviado = e_.usaSpoolImpressora ? ImprimeArquivoSpool(arquivo, {}, mensagens()) == 0
+                                               : !ImprimeArquivoPorta(arquivo, e_.portaImpressora,
+                                                                      mensagens(), &condicao);
+    if (enviado) return true;
+    if (!condicao.isEmpty()) job_.defineMotivoFalha(condicao);
+    desfaz(QStringLiteral("04-Falha na impressão"));
+    return false;
 }
 
 void EtiquetaClassica::desfaz(const QString& motivo) {

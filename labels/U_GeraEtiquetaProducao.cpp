@@ -442,7 +442,7 @@ bool TGeraEtiquetaTesteira::imprimeLayoutZpl(const LayoutHeader& header) {
         return ImprimeLayoutZPL(parametros, etiqueta.portaImpressora, etiqueta.sqlFixaImpressao, {},
                                 header.idLayout);
     } catch (const PrinterNotReady& error) {
-        state_->defineMotivoFalha(error.condition());
+        defineMotivoFalha(error.condition());
         mostraMensagem(errorText(error), 20);
         return false;
     } catch (const std::exception& error) {
@@ -482,6 +482,10 @@ void TGeraEtiquetaTesteira::mostraMensagem(const QString& texto, int tamanhoFont
     tamanhoFonteMsg = tamanhoFonte;
     disparaSomErro = true;
     runOnUserInterfaceThread([this] { MostraMensagemSincronizada(); });
+}
+
+void TGeraEtiquetaTesteira::defineMotivoFalha(const QString& motivo) {
+    state_->defineMotivoFalha(motivo);
 }
 
 void TGeraEtiquetaTesteira::DesfazLoteEntrada(const QString& motivo) {

@@ -117,6 +117,8 @@ public:
     void mostraMensagem(const QString& texto, int tamanhoFonte);
     // Takes back what the job wrote for its current label, with the reason.
     void DesfazLoteEntrada(const QString& motivo);
+    // Why the current label did not print, as its printer said it ("impressora sem papel").
+    void defineMotivoFalha(const QString& motivo);
 
     bool validouEtq = false;
     bool etiquetaImpressa = false;

@@ -1,8 +1,11 @@
 // A networked label printer is asked whether it can print before a label and after it: the
 // printer simulator in each of its states, and the host status strings read field by field.
 
+#include "tests/labels/ClassicTesting.h"
+
 #include "labels/PrinterPorts.h"
 #include "labels/U_EtiquetaZPL.h"
+#include "labels/U_GeraEtiquetaProducao.h"
 
 #include <QDir>
 #include <QProcess>
@@ -158,3 +161,35 @@ TEST(PrinterStatus, AHostAndPortWithoutSchemeIsSeenAsANetworkedPrinter) {
 }
 
 }  // namespace
+
+namespace {
+
+class ClassicOnANetworkedPrinter : public test::ClassicJobTest {};
+
+}  // namespace
+
+// A classic label on a networked printer that is out of paper: nothing printed, the lot entry
+// taken back, and the job keeps the printer's reason for the box's log row.
+TEST_F(ClassicOnANetworkedPrinter, ThePrintersReasonIsKeptByTheJob) {
+    test::insertClassicLayout(
+        db, {95,
+             "select 'Caixa' || ' ' || :NUMERO_CAIXA N from dual",
+             {{1, 0}, {2, 0}},
+             {{1, "C", {}, 0, "^XA^FDCaixa"}, {2, "V", {}, 0, "N"}, {2, "C", {}, 0, "^XZ"}}});
+    SimPrinter printer(QStringLiteral("paper-out"));
+    TEtiqueta e = classicLabel();
+    e.portaImpressora = printer.port();
+    e.geraLoteEntrada = true;
+
+    const auto state = runJob(e);
+
+    EXPECT_FALSE(state->todasConcluidas());
+    EXPECT_EQ(state->motivoFalha(), QStringLiteral("impressora sem papel"));
+    EXPECT_EQ(messages, (QList<test::ShownMessage>{
+                            {QStringLiteral("Etiqueta não impressa na porta %1: impressora sem "
+                                            "papel !")
+                                 .arg(printer.port()),
+                             20}}));
+    EXPECT_TRUE(printer.labels().isEmpty());
+    EXPECT_EQ(db.scalar("select count(*) from orvex_pcp.lote_entrada").toInt(), 0);
+}
