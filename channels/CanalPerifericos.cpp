@@ -171,7 +171,7 @@ void TCanalPerifericos::preparaTorfresma(TContextoCanal& ctx) {
         return;
     }
     ssServerAutomatizacao = criaServidorTorfresma(ctx);
-    if (!ssServerAutomatizacao->listen(QHostAddress::Any, portaServidor_))
+    if (!ssServerAutomatizacao->listen(acessoEsteira().enderecoDeEscuta(), portaServidor_))
         avisaPortaNaoAberta(ssServerAutomatizacao->errorString());
 }
 
@@ -179,8 +179,16 @@ QTcpServer* TCanalPerifericos::criaServidorTorfresma(TContextoCanal& ctx) {
     QObject* dono = ctx.linha().donoDispositivos;
     auto* servidor = new QTcpServer(dono);
     TTrocaDados* troca = &ctx.troca();
-    QObject::connect(servidor, &QTcpServer::newConnection, dono, [servidor, troca, dono] {
+    const auto aviso = std::make_shared<TAvisoConexaoRecusada>();
+    QObject::connect(servidor, &QTcpServer::newConnection, dono, [servidor, troca, dono, aviso] {
+        const TAcessoEsteira acesso = acessoEsteira();
         while (QTcpSocket* cliente = servidor->nextPendingConnection()) {
+            // A computer that is not one of the line's conveyors is closed on before anything
+            // it sent is read.
+            if (!acesso.permite(cliente->peerAddress())) {
+                recusaConexao(*cliente, *aviso);
+                continue;
+            }
             cliente->setParent(servidor);
             cliente->setReadBufferSize(kBufferSocket);
             // Each box keeps the connection it came from: its reply goes there.
@@ -193,6 +201,17 @@ QTcpServer* TCanalPerifericos::criaServidorTorfresma(TContextoCanal& ctx) {
         }
     });
     return servidor;
+}
+
+void TCanalPerifericos::recusaConexao(QTcpSocket& cliente, TAvisoConexaoRecusada& aviso) {
+    const QHostAddress par = cliente.peerAddress();
+    if (aviso.deveAvisar(par))
+        qWarning().noquote() << QStringLiteral(
+                                    "Conexão da esteira recusada: %1 não está entre os endereços "
+                                    "permitidos")
+                                    .arg(par.toString());
+    cliente.abort();
+    cliente.deleteLater();
 }
 
 void TCanalPerifericos::EntregaConexoes(TConexoesMantidas& destino) {

@@ -5,6 +5,7 @@
 // device thread (set up, closed and handed over there), whose signals queue what arrives in the
 // run's hand-off; the reading step takes it from there, box by box.
 
+#include "channels/AcessoEsteira.h"
 #include "channels/CanalLeitura.h"
 #include "peripherals/PacketSplitter.h"
 #include "peripherals/ParametrizacaoPeriferico.h"
@@ -62,6 +63,7 @@ private:
     void preparaTorfresma(TContextoCanal& ctx);
     static QTcpSocket* criaClienteAplipack(TContextoCanal& ctx);
     static QTcpServer* criaServidorTorfresma(TContextoCanal& ctx);
+    static void recusaConexao(QTcpSocket& cliente, TAvisoConexaoRecusada& aviso);
     void preparaLeitorEBalanca(TContextoCanal& ctx);
     void CriaListaBalanca(int empresa, const QString& estacao);
     QObject* GetBalanca(int indice) const;

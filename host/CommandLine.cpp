@@ -1,7 +1,10 @@
 #include "host/CommandLine.h"
 
+#include "channels/AcessoEsteira.h"
+
 #include <QDate>
 
+#include <functional>
 #include <stdexcept>
 
 namespace orvex::host {
@@ -52,6 +55,14 @@ InitDbOptions parseInitDb(const QStringList& args) {
     return o;
 }
 
+void checkAddresses(const QString& option, const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const std::invalid_argument& e) {
+        bad(QStringLiteral("option %1: %2").arg(option, QString::fromLocal8Bit(e.what())));
+    }
+}
+
 RunOptions parseRun(const QStringList& args) {
     RunOptions o;
     o.user = defaultUser();
@@ -86,6 +97,12 @@ RunOptions parseRun(const QStringList& args) {
             o.restartIntervalSeconds = numberOf(args, i);
             if (o.restartIntervalSeconds < 1 || o.restartIntervalSeconds > 86400)
                 bad(QStringLiteral("option --restart-interval needs 1 to 86400 seconds"));
+        } else if (a == u"--conveyor-listen") {
+            o.conveyorListen = valueOf(args, i);
+            checkAddresses(a, [&] { leEnderecoDeEscuta(o.conveyorListen); });
+        } else if (a == u"--conveyor-peers") {
+            o.conveyorPeers = valueOf(args, i);
+            checkAddresses(a, [&] { leParesDaEsteira(o.conveyorPeers); });
         } else if (a.startsWith(QLatin1String("--")))
             bad(QStringLiteral("unknown option %1").arg(a));
         else if (o.file.isEmpty())
@@ -110,7 +127,8 @@ QString usage() {
         "usage: orvex-host init-db FILE|URI [--demo [--printer PORT]] [--force] [--user NAME]\n"
         "       orvex-host run FILE|URI [--user NAME] [--company N] [--language N] [--modeless]\n"
         "                           [--headless] [--line ID] [--date dd/mm/yyyy] [--start]\n"
-        "                           [--busy-timeout MS] [--restart-interval SECONDS]");
+        "                           [--busy-timeout MS] [--restart-interval SECONDS]\n"
+        "                           [--conveyor-listen ADDR] [--conveyor-peers ADDR[/N][,...]]");
 }
 
 CommandLine parseCommandLine(const QStringList& args) {

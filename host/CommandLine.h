@@ -30,6 +30,10 @@ struct RunOptions {
     // the data layer's default when not given.
     std::optional<int> busyTimeoutMs;
     int restartIntervalSeconds = 0;  // 0: the window's own restart interval
+    // The conveyor server's address (every address when empty) and the conveyors allowed to
+    // connect (any when empty).
+    QString conveyorListen;
+    QString conveyorPeers;
 };
 
 struct CommandLine {

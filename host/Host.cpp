@@ -1,5 +1,6 @@
 #include "host/Host.h"
 
+#include "channels/AcessoEsteira.h"
 #include "common/Application.h"
 #include "common/Headless.h"
 #include "common/LibraryGlobals.h"
@@ -224,6 +225,17 @@ void prepareSession(Connection& connection, const RunOptions& o) {
     t.commit();
 }
 
+namespace {
+
+TAcessoEsteira acessoDaEsteira(const RunOptions& o) {
+    TAcessoEsteira acesso;
+    if (!o.conveyorListen.isEmpty()) acesso.escuta = leEnderecoDeEscuta(o.conveyorListen);
+    if (!o.conveyorPeers.isEmpty()) acesso.pares = leParesDaEsteira(o.conveyorPeers);
+    return acesso;
+}
+
+}  // namespace
+
 int run(const RunOptions& o) {
     std::unique_ptr<Connection> connection;
     try {
@@ -239,6 +251,7 @@ int run(const RunOptions& o) {
         printError(QStringLiteral("%1: %2").arg(shown, QString::fromUtf8(e.what())));
         return kUsage;
     }
+    defineAcessoEsteira(acessoDaEsteira(o));
     if (!o.line.isEmpty() || !o.date.isEmpty() || o.start || o.restartIntervalSeconds > 0)
         setStationAutostart(
             StationAutostart{o.line, o.date, o.start, o.restartIntervalSeconds * 1000});

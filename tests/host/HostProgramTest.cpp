@@ -76,7 +76,10 @@ TEST_F(HostProgram, BadCommandLinesGiveOneLineAndStatusTwo) {
           QStringList{"run", "x.db", "--company", "abc"},
           QStringList{"run", "x.db", "--date", "31/02/2026"},
           QStringList{"run", "x.db", "--busy-timeout", "-5"},
-          QStringList{"run", "x.db", "--restart-interval", "0"}, QStringList{"init-db"}}) {
+          QStringList{"run", "x.db", "--restart-interval", "0"},
+          QStringList{"run", "x.db", "--conveyor-listen", "localhost"},
+          QStringList{"run", "x.db", "--conveyor-peers", "10.0.0.1,plc-3"},
+          QStringList{"init-db"}}) {
         const Result r = runHost(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(r.err.startsWith("orvex-host: ")) << r.err.toStdString();
@@ -209,7 +212,7 @@ protected:
     void start(const QStringList& extraArgs = {}) {
         plant = newDatabase("plant.db");
         ASSERT_EQ(host(QStringList{"init-db", plant, "--demo"} + initArgs).exitCode, 0);
-        const quint16 port = freePort();
+        port = freePort();
         {
             auto c = orvex::Connection::open(plant);
             orvex::Params p;
@@ -225,6 +228,9 @@ protected:
                                  extraArgs);
         ASSERT_TRUE(waitForStatus([](const QString& l) { return l.startsWith("ERP Disponível"); }))
             << status.join('\n').toStdString();
+        if (!conveyorSource.isNull()) {
+            ASSERT_TRUE(conveyor.bind(conveyorSource));
+        }
         conveyor.connectToHost(QHostAddress::LocalHost, port);
         ASSERT_TRUE(conveyor.waitForConnected(10000));
     }
@@ -257,7 +263,9 @@ protected:
     }
 
     QString plant;
-    QStringList initArgs;  // more init-db options (the demo's printer)
+    QStringList initArgs;         // more init-db options (the demo's printer)
+    QHostAddress conveyorSource;  // the conveyor's own address; any when null
+    quint16 port = 0;
     QProcess station;
     QTcpSocket conveyor;
     QStringList status;
@@ -454,3 +462,35 @@ TEST_F(TorfresmaStation, RestartsAtTheIntervalTheCommandLineGives) {
 }
 
 }  // namespace
+
+// Only the listed conveyors hand boxes over: a computer not listed is closed on before anything
+// it sent is read, told in one line however often it tries; the server listens on the given
+// address only.
+TEST_F(TorfresmaStation, OnlyTheListedConveyorsHandBoxesOver) {
+    conveyorSource = QHostAddress("127.0.0.2");
+    start({"--conveyor-listen", "127.0.0.1", "--conveyor-peers", "127.0.0.2, 10.1.0.0/16"});
+    for (int i = 0; i < 2; ++i) {
+        QTcpSocket stranger;
+        ASSERT_TRUE(stranger.bind(QHostAddress("127.0.0.3")));
+        stranger.connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(stranger.waitForConnected(10000));
+        stranger.write("0000010011000000032R1 05%20150g");
+        if (stranger.state() != QAbstractSocket::UnconnectedState) {
+            EXPECT_TRUE(stranger.waitForDisconnected(10000));
+        }
+        EXPECT_EQ(stranger.readAll(), QByteArray());
+    }
+    EXPECT_EQ(send("0000010011000000031R1 05%20150g"), "200: Transação OK");
+    QTcpSocket elsewhere;
+    elsewhere.connectToHost(QHostAddress("127.0.0.2"), port);
+    EXPECT_FALSE(elsewhere.waitForConnected(5000));
+    stop();
+
+    const QString err = QString::fromUtf8(station.readAllStandardError());
+    EXPECT_EQ(err.count("Conexão da esteira recusada: 127.0.0.3 não está entre os endereços "
+                        "permitidos"),
+              1)
+        << err.toStdString();
+    auto c = orvex::Connection::open(plant);
+    EXPECT_EQ(c->execute("select string_plc from orvex_pcp.producao_automatica").rows.size(), 1u);
+}
