@@ -39,9 +39,10 @@ InitDbOptions parseInitDb(const QStringList& args) {
             o.demo = true;
         else if (a == u"--force")
             o.force = true;
-        else if (a == u"--user")
+        else if (a == u"--user") {
             o.user = valueOf(args, i).toUpper();
-        else if (a == u"--printer")
+            o.userGiven = true;
+        } else if (a == u"--printer")
             o.printer = valueOf(args, i);
         else if (a.startsWith(QLatin1String("--")))
             bad(QStringLiteral("unknown option %1").arg(a));
@@ -52,6 +53,32 @@ InitDbOptions parseInitDb(const QStringList& args) {
     }
     if (o.file.isEmpty()) bad(QStringLiteral("init-db needs a database file"));
     if (!o.printer.isEmpty() && !o.demo) bad(QStringLiteral("--printer goes with --demo"));
+    return o;
+}
+
+QString lineId(const QStringList& args, int& i) {
+    const QString line = valueOf(args, i);
+    bool ok = false;
+    line.toLongLong(&ok);
+    if (!ok) bad(QStringLiteral("option --line needs a line id"));
+    return line;
+}
+
+GrantStationOptions parseGrantStation(const QStringList& args) {
+    GrantStationOptions o;
+    QStringList positional;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == u"--line")
+            o.lines << lineId(args, i);
+        else if (a.startsWith(QLatin1String("--")))
+            bad(QStringLiteral("unknown option %1").arg(a));
+        else
+            positional << a;
+    }
+    if (positional.size() != 2) bad(QStringLiteral("grant-station needs a server URI and a role"));
+    o.uri = positional[0];
+    o.role = positional[1];
     return o;
 }
 
@@ -68,9 +95,10 @@ RunOptions parseRun(const QStringList& args) {
     o.user = defaultUser();
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (a == u"--user")
+        if (a == u"--user") {
             o.user = valueOf(args, i).toUpper();
-        else if (a == u"--company")
+            o.userGiven = true;
+        } else if (a == u"--company")
             o.company = numberOf(args, i);
         else if (a == u"--language")
             o.language = numberOf(args, i);
@@ -85,10 +113,7 @@ RunOptions parseRun(const QStringList& args) {
             if (*o.busyTimeoutMs < 0)
                 bad(QStringLiteral("option --busy-timeout needs milliseconds"));
         } else if (a == u"--line") {
-            o.line = valueOf(args, i);
-            bool ok = false;
-            o.line.toLongLong(&ok);
-            if (!ok) bad(QStringLiteral("option --line needs a line id"));
+            o.line = lineId(args, i);
         } else if (a == u"--date") {
             o.date = valueOf(args, i);
             if (!QDate::fromString(o.date, QStringLiteral("dd/MM/yyyy")).isValid())
@@ -128,7 +153,8 @@ QString usage() {
         "       orvex-host run FILE|URI [--user NAME] [--company N] [--language N] [--modeless]\n"
         "                           [--headless] [--line ID] [--date dd/mm/yyyy] [--start]\n"
         "                           [--busy-timeout MS] [--restart-interval SECONDS]\n"
-        "                           [--conveyor-listen ADDR] [--conveyor-peers ADDR[/N][,...]]");
+        "                           [--conveyor-listen ADDR] [--conveyor-peers ADDR[/N][,...]]\n"
+        "       orvex-host grant-station URI ROLE [--line ID]...");
 }
 
 CommandLine parseCommandLine(const QStringList& args) {
@@ -142,6 +168,8 @@ CommandLine parseCommandLine(const QStringList& args) {
         c.initDb = parseInitDb(rest);
     else if (command == u"run")
         c.run = parseRun(rest);
+    else if (command == u"grant-station")
+        c.grantStation = parseGrantStation(rest);
     else
         bad(QStringLiteral("unknown command %1").arg(command));
     return c;

@@ -13,12 +13,14 @@ struct InitDbOptions {
     bool demo = false;
     bool force = false;  // replace an existing file
     QString user;        // the demo's session user
-    QString printer;     // the demo station's label printer port, instead of a file
+    bool userGiven = false;
+    QString printer;  // the demo station's label printer port, instead of a file
 };
 
 struct RunOptions {
     QString file;
     QString user;
+    bool userGiven = false;  // --user was on the command line
     int company = 1;
     int language = 1;
     bool modeless = false;
@@ -36,8 +38,16 @@ struct RunOptions {
     QString conveyorPeers;
 };
 
+// Gives a plant server's login what a line computer's station needs, and the lines it runs.
+struct GrantStationOptions {
+    QString uri;
+    QString role;
+    QStringList lines;
+};
+
 struct CommandLine {
     std::optional<InitDbOptions> initDb;
+    std::optional<GrantStationOptions> grantStation;
     std::optional<RunOptions> run;
     bool help = false;
 };

@@ -8,6 +8,7 @@
 #include "database/DatabaseUtilities.h"
 #include "database/Schema.h"
 #include "database/postgres/PostgresBackend.h"
+#include "host/GrantStation.h"
 #include "host/LibraryModule.h"
 #include "station/U_ProducaoAutomatizada.h"
 
@@ -27,11 +28,11 @@
 
 namespace orvex::host {
 
-namespace {
-
 void printError(const QString& message) {
     std::fprintf(stderr, "orvex-host: %s\n", message.toLocal8Bit().constData());
 }
+
+namespace {
 
 void removeDatabaseFiles(const QString& file) {
     for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(file + QLatin1String(suffix));
@@ -141,7 +142,13 @@ int initServerDb(const InitDbOptions& o) {
         }
         connection->session().user = o.user;
         createSchema(*connection);
-        if (o.demo) fillDemo(*connection, o, QDir::currentPath());
+        if (o.demo) {
+            fillDemo(*connection, o, QDir::currentPath());
+            // On a server the station runs as its login: the demo's lines are the login's too,
+            // and OPERADOR's, the demo's usual user.
+            shareLines(*connection, o.user,
+                       {UsuarioBanco(connection.get()), QStringLiteral("OPERADOR")});
+        }
     } catch (const std::exception& e) {
         printError(QStringLiteral("cannot create %1: %2").arg(shown, QString::fromUtf8(e.what())));
         return kFailure;
@@ -227,6 +234,19 @@ void prepareSession(Connection& connection, const RunOptions& o) {
 
 namespace {
 
+// On a plant server the station's user is the login the server authenticated; a name on the
+// command line cannot stand in for it. The embedded file has no logins: --user names the user.
+QString stationUser(Connection& connection, const RunOptions& o) {
+    if (!connection.postgres()) return o.user;
+    const QString login = UsuarioBanco(&connection);
+    if (o.userGiven && o.user != login)
+        throw std::invalid_argument(
+            QStringLiteral("--user %1: on a plant server the station runs as its login, %2")
+                .arg(o.user, login)
+                .toStdString());
+    return login;
+}
+
 TAcessoEsteira acessoDaEsteira(const RunOptions& o) {
     TAcessoEsteira acesso;
     if (!o.conveyorListen.isEmpty()) acesso.escuta = leEnderecoDeEscuta(o.conveyorListen);
@@ -241,7 +261,9 @@ int run(const RunOptions& o) {
     try {
         connection = openStationDatabase(o.file);
         if (o.busyTimeoutMs) connection->setBusyTimeout(*o.busyTimeoutMs);
-        prepareSession(*connection, o);
+        RunOptions session = o;
+        session.user = stationUser(*connection, o);
+        prepareSession(*connection, session);
     } catch (const std::invalid_argument& e) {
         printError(QString::fromUtf8(e.what()));
         return kUsage;
@@ -295,6 +317,7 @@ int main(int argc, char** argv) {
         return kOk;
     }
     if (cl.initDb) return initDb(*cl.initDb);
+    if (cl.grantStation) return grantStation(*cl.grantStation);
 
     RunOptions o = *cl.run;
     if (!o.headless && !hasDisplay()) {

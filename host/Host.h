@@ -15,6 +15,9 @@ namespace orvex::host {
 // Exit statuses of the host program.
 enum ExitStatus { kOk = 0, kFailure = 1, kUsage = 2 };
 
+// One line "orvex-host: message" on standard error.
+void printError(const QString& message);
+
 int initDb(const InitDbOptions& options);
 
 // Runs the station: expects the application object to exist already.

@@ -282,19 +282,16 @@ bool PostgresBackend::hasTable(const QString& qualifiedName) {
     return tables_.contains(name.contains(u'.') ? name : QStringLiteral("public.") + name);
 }
 
-// The session's user, company and (in tests) clock travel as settings of the server session,
-// sent only when they changed.
+// The session's company and (in tests) clock travel as settings of the server session, sent
+// only when they changed. The user does not: on a server it is the login.
 void PostgresBackend::syncSession() {
-    const QString user = session_.user;
     const QString company =
         session_.company.isVoid() ? QString() : QString::number(session_.company.toInt64());
     const QString clock = session_.clock ? Value::dateTimeToSql(session_.clock()) : QString();
-    if (sessionSent_ && user == sentUser_ && company == sentCompany_ && clock == sentClock_) return;
-    command(QStringLiteral("SELECT set_config('orvex.user', %1, false), "
-                           "set_config('orvex.empresa', %2, false), "
-                           "set_config('orvex.clock', %3, false)")
-                .arg(quoted(user), quoted(company), quoted(clock)));
-    sentUser_ = user;
+    if (sessionSent_ && company == sentCompany_ && clock == sentClock_) return;
+    command(QStringLiteral("SELECT set_config('orvex.empresa', %1, false), "
+                           "set_config('orvex.clock', %2, false)")
+                .arg(quoted(company), quoted(clock)));
     sentCompany_ = company;
     sentClock_ = clock;
     sessionSent_ = true;

@@ -74,7 +74,7 @@ private:
     int depth_ = 0;
     int lockTimeoutMs_ = kDefaultLockTimeoutMs;
     // The session settings last sent to the server.
-    QString sentUser_, sentCompany_, sentClock_;
+    QString sentCompany_, sentClock_;
     bool sessionSent_ = false;
 };
 

@@ -1,9 +1,9 @@
 -- Objects of a plant server that the schema script needs first: the suite's schemas, and the
 -- Oracle-style functions and package bodies its statements call, in PostgreSQL's own language.
 -- The data layer puts the schema orvex_sql ahead of pg_catalog on every connection, so that
--- to_date and substr answer with Oracle's rules. Session state (user, company, a test clock)
--- comes from the connection's settings orvex.user, orvex.empresa and orvex.clock. What each
--- package routine does is documented in database/PACKAGES.md.
+-- to_date and substr answer with Oracle's rules. Session state (company, a test clock) comes from
+-- the connection's settings orvex.empresa and orvex.clock; the user is the server's login. What
+-- each package routine does is documented in database/PACKAGES.md.
 
 SET check_function_bodies = off;
 
@@ -21,8 +21,11 @@ CREATE OR REPLACE FUNCTION orvex_sql.orvex_sysdate() RETURNS timestamp(0) LANGUA
     SELECT coalesce(nullif(current_setting('orvex.clock', true), '')::timestamp,
                     date_trunc('second', statement_timestamp()::timestamp))::timestamp(0)
 $$;
+-- The session's user is the login the server authenticated, as the suite stores users (trimmed,
+-- upper case): a name the client sends cannot stand in for it, and a role the application
+-- switches to does not change it.
 CREATE OR REPLACE FUNCTION orvex_sql.orvex_user() RETURNS varchar LANGUAGE sql STABLE AS $$
-    SELECT nullif(current_setting('orvex.user', true), '')::varchar
+    SELECT upper(trim(session_user::text))::varchar
 $$;
 
 CREATE OR REPLACE FUNCTION orvex_sql.nvl(anycompatible, anycompatible) RETURNS anycompatible

@@ -29,7 +29,13 @@ EstacaoProcesso::~EstacaoProcesso() {
 }
 
 bool EstacaoProcesso::inicia(int linha, const QStringList& opcoes, int limiteMs) {
+    lanca(linha, opcoes);
+    return aguarda({QStringLiteral("ERP Disponível")}, limiteMs) == 0;
+}
+
+void EstacaoProcesso::lanca(int linha, const QStringList& opcoes) {
     saida_ += QStringLiteral("---- start\n");
+    inicioDaSaida_ = saida_.size();
     processo_.setProcessChannelMode(QProcess::MergedChannels);
     processo_.start(
         QStringLiteral(ORVEX_BIN_DIR "/orvex-host"),
@@ -38,16 +44,20 @@ bool EstacaoProcesso::inicia(int linha, const QStringList& opcoes, int limiteMs)
                     QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")),
                     QStringLiteral("--start")} +
             opcoes);
-    const qsizetype inicio = saida_.size();
+}
+
+int EstacaoProcesso::aguarda(const QStringList& textos, int limiteMs) {
     const QDeadlineTimer limite(limiteMs);
-    while (!limite.hasExpired()) {
-        if (!processo_.waitForReadyRead(static_cast<int>(qMax<qint64>(1, limite.remainingTime()))))
+    for (;;) {
+        for (int i = 0; i < textos.size(); ++i)
+            if (saida_.indexOf(textos[i], inicioDaSaida_) >= 0) return i;
+        if (limite.hasExpired() ||
+            !processo_.waitForReadyRead(static_cast<int>(qMax<qint64>(1, limite.remainingTime()))))
             break;
         drena();
-        if (saida_.indexOf(QStringLiteral("ERP Disponível"), inicio) >= 0) return true;
     }
     drena();
-    return false;
+    return -1;
 }
 
 void EstacaoProcesso::mata() {

@@ -26,6 +26,11 @@ public:
     // Starts the station on the line with today's date and "Iniciar" pressed; true once it waits
     // for its first box ("ERP Disponível ..."). Further options go to orvex-host run.
     bool inicia(int linha, const QStringList& opcoes = {}, int limiteMs = 60000);
+    // Starts the station as `inicia` does, without waiting.
+    void lanca(int linha, const QStringList& opcoes = {});
+    // Waits until the station has printed one of the texts since its last start; the text's
+    // index, or -1 when none came in time.
+    int aguarda(const QStringList& textos, int limiteMs = 60000);
     // SIGKILL, and waits for the process to be gone.
     void mata();
     // SIGTERM, as the plant's service manager stops it; true when it ended by itself in time.
@@ -42,6 +47,7 @@ private:
     QString banco_;
     QProcess processo_;
     QString saida_;
+    qsizetype inicioDaSaida_ = 0;
 };
 
 }  // namespace orvex::test
