@@ -297,6 +297,70 @@ INSTANTIATE_TEST_SUITE_P(SpreadSampling, AmostraColetada, ::testing::Values(0, 1
                              return std::string(info.param == 1 ? "On" : "Off");
                          });
 
+// The lot's last box is the one that completes it, by its samples or by the order item's
+// quantity; the first box of the next lot is not marked for the lot before it.
+struct CasoUltimaCaixa {
+    const char* nome;
+    QString destino;     // settings of destination UE
+    int quantidade;      // order item 5010's quantity, kg
+    int caixas;          // boxes of 21 kg gross (20 kg net) sent in order
+    QStringList marcas;  // "<lot>/<place> <sample> <last>" of each box
+};
+
+void PrintTo(const CasoUltimaCaixa& c, std::ostream* os) {
+    *os << c.nome;
+}
+
+class UltimaCaixaDoLote : public LoteSeparacao,
+                          public ::testing::WithParamInterface<CasoUltimaCaixa> {};
+
+TEST_P(UltimaCaixaDoLote, IsTheBoxThatCompletesTheLot) {
+    const CasoUltimaCaixa& caso = GetParam();
+    destino(caso.destino);
+    db.exec(QStringLiteral("update orvex_pcp.item_tabela_pcp set quantidade_produzir = %1"
+                           " where id_item_tabela_pcp = 5010")
+                .arg(caso.quantidade));
+    for (int n = 1; n <= caso.caixas; ++n) caixa(n, 21000);
+
+    EXPECT_EQ(coluna(QStringLiteral("select s.sequencia_lote || '/' || pe.sequencia_etiqueta"
+                                    "       || ' ' || pe.amostra || ' ' || pe.ultima_etiqueta_lote"
+                                    "  from orvex_pcp.pre_etiqueta pe"
+                                    "  join orvex_pcp.lote_separacao s"
+                                    "    on s.id_lote_separacao = pe.id_lote_separacao"
+                                    " where pe.sequencial_produto = 110"
+                                    " order by pe.id_pre_etiqueta")),
+              caso.marcas);
+}
+
+// First, last and one spread sample in 100 kg lots: the samples of a lot are its boxes 1, 4 and
+// 5 (the spread sample once 50 kg are produced, the last one when the lot is full).
+const QString kTresAmostrasEm100kg = QStringLiteral(
+    "qtde_maxima_kg_lote = 100, utiliza_coleta_lote = 1, coleta_primeira_caixa_lote = 1,"
+    " coleta_ultima_caixa_lote = 1, coleta_aleatoria_caixa_lote = 1, qtde_caixa_coleta_lote = 1");
+
+INSTANTIATE_TEST_SUITE_P(
+    Lote, UltimaCaixaDoLote,
+    ::testing::Values(
+        CasoUltimaCaixa{"ByItsSamples",
+                        kTresAmostrasEm100kg,
+                        100000,
+                        11,
+                        {"2/1 S 0", "2/2 N 0", "2/3 N 0", "2/4 S 0", "2/5 S 1", "3/1 S 0",
+                         "3/2 N 0", "3/3 N 0", "3/4 S 0", "3/5 S 1", "4/1 S 0"}},
+        // The first box is the lot's one sample; the boxes after it are not the last again.
+        CasoUltimaCaixa{"ByItsOnlySample",
+                        QString("qtde_maxima_kg_lote = 100, utiliza_coleta_lote = 1,"
+                                " coleta_primeira_caixa_lote = 1, coleta_aleatoria_caixa_lote = 1"),
+                        100000,
+                        3,
+                        {"2/1 S 1", "2/2 N 0", "2/3 N 0"}},
+        CasoUltimaCaixa{"ByTheOrderItemsQuantity",
+                        QString("qtde_maxima_kg_lote = 100"),
+                        60,
+                        3,
+                        {"2/1 N 0", "2/2 N 0", "2/3 N 1"}}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
 // A destination that takes no samples: the orders' boxes are not each the lot's last one, so the
 // order control still sees an order that has started and is not weighed to its end.
 TEST_F(LoteSeparacao, OrderOfALotWithoutSamplesStaysActiveForTheOrderControl) {
