@@ -12,4 +12,9 @@ TErroCaixa ERROR_0022(const QString& ordem, double restanteKg) {
                           QStringLiteral(" Kg, é necessário concluir a mesma!"));
 }
 
+TErroCaixa SemDiasValidade(const QString& codigoProduto) {
+    return TErroCaixa(ERROR_9999,
+                      QStringLiteral(": produto sem dias de validade: ") + codigoProduto);
+}
+
 }  // namespace orvex::mensagens_caixa

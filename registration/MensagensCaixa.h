@@ -15,6 +15,10 @@ using namespace mensagens;
 // concluir a mesma!", the amount written "#,##0.00" with the station's separators.
 TErroCaixa ERROR_0022(const QString& ordem, double restanteKg);
 
+// ERROR_9999 of a product without validity days (order item and product): the box is not
+// registered rather than given an expiry on its production date. The product code follows.
+TErroCaixa SemDiasValidade(const QString& codigoProduto);
+
 // The replies to a "Torfresma" conveyor.
 inline const QString RespostaTorfresmaOk = QStringLiteral("200: Transação OK");
 inline const QString PrefixoRespostaTorfresmaErro = QStringLiteral("400: ");

@@ -156,23 +156,31 @@ void TPassosCaixa::DefineDataProducao() {
     caixa_.p_data = caixa_.data_producao.toDateTime();
 }
 
+// The expiry counts the product's validity days from the production date, unless the order
+// item dates it. A product without validity days anywhere has no expiry to print: inventing one
+// (the production date) would label the box as expiring the day it was packed.
 void TPassosCaixa::DefineDataValidade() {
     const TRegistro& produto = caixa_.detalhesProduto;
-    const double dias = produto[s("dias_validade")].toDouble();
-    const auto aposDias = [&](double n) {
-        return Value(caixa_.p_data.addDays(static_cast<qint64>(n)));
-    };
-    if (caixa_.Operacao == u"RE" || caixa_.Origem == u"T")
-        caixa_.data_Validade = aposDias(dias);
-    else if (!produto[s("data_validade")].isVoid())
+    const Value dias = produto[s("dias_validade")];
+    if (caixa_.Operacao == u"RE" || caixa_.Origem == u"T") {
+        DataValidadeAposDias(dias);
+    } else if (!produto[s("data_validade")].isVoid()) {
         caixa_.data_Validade = produto[s("data_validade")];
-    else if (dias > 0)
-        caixa_.data_Validade = aposDias(dias);
-    else {
+    } else if (dias.toDouble() > 0) {
+        DataValidadeAposDias(dias);
+    } else {
         Params p;
         p[s("1")] = caixa_.FCodigoProduto;
-        caixa_.data_Validade = aposDias(banco_.valor(consultas::DiasValidadeProduto, p).toDouble());
+        DataValidadeAposDias(banco_.valor(consultas::DiasValidadeProduto, p));
     }
+}
+
+void TPassosCaixa::DataValidadeAposDias(const Value& dias) {
+    if (dias.isVoid() || dias.toString().trimmed().isEmpty()) {
+        falha(m::SemDiasValidade(caixa_.FCodigoProduto));
+        return;
+    }
+    caixa_.data_Validade = Value(caixa_.p_data.addDays(static_cast<qint64>(dias.toDouble())));
 }
 
 void TPassosCaixa::CalculaTara() {

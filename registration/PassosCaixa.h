@@ -52,6 +52,8 @@ private:
     void LeDadosItemEProduto();
     void DefineDataProducao();
     void DefineDataValidade();
+    // The expiry `dias` days after the production date; the box fails when there are none.
+    void DataValidadeAposDias(const Value& dias);
     void CalculaTara();
     void LeControlePecas();
     double pecas() const;

@@ -25,6 +25,7 @@ struct CasoErro {
     QString mensagem;
     Value idPreEtiqueta;  // expected in the log row
     QString esteira = QStringLiteral("Serial");
+    QString ajuste = {};  // statements that set the plant up for the case
 };
 
 void PrintTo(const CasoErro& c, std::ostream* os) {
@@ -35,6 +36,7 @@ class ErrosDaCaixa : public PlantaRegistro, public ::testing::WithParamInterface
 
 TEST_P(ErrosDaCaixa, LogsTheErrorAndWritesNoLotEntry) {
     const CasoErro& caso = GetParam();
+    if (!caso.ajuste.isEmpty()) db.exec(caso.ajuste);
     TProcessamentoCaixa processo(contextoPlanta(db.connection(), caso.esteira));
     const qlonglong lotes = conta(QStringLiteral("orvex_pcp.lote_entrada"));
 
@@ -96,7 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
         CasoErro{"E0021", stringCaixa(1008, 1000000008, 4, 20000), m::ERROR_0021,
                  Value(1000000008LL)},
         CasoErro{"E0022", stringCaixa(1009, 1000000009, 4, 20000),
-                 m::ERROR_0022(QStringLiteral("512"), 5), Value(1000000009LL)}),
+                 m::ERROR_0022(QStringLiteral("512"), 5), Value(1000000009LL)},
+        // Neither the order item nor the product has validity days: no expiry is made up.
+        CasoErro{"E9999NoValidityDays", stringCaixa(1001, 1000000001, 4, 20000),
+                 QStringLiteral("ERROR_9999: Erro geral: produto sem dias de validade: 1001"),
+                 Value(1000000001LL), QStringLiteral("Serial"),
+                 QStringLiteral("update orvex_ven.produto set dias_validade = null"
+                                " where sequencial_produto = 101")}),
     nomeDoCaso<CasoErro>);
 
 // Two faults in one box: the first check in the processing's order decides its error.
