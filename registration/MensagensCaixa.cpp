@@ -12,6 +12,13 @@ TErroCaixa ERROR_0022(const QString& ordem, double restanteKg) {
                           QStringLiteral(" Kg, é necessário concluir a mesma!"));
 }
 
+TErroCaixa ProdutoDifereDaPreEtiqueta(const QString& produtoCaixa,
+                                      const QString& produtoPreEtiqueta) {
+    return TErroCaixa(ERROR_0004,
+                      QStringLiteral(": produto %1 difere do produto da pré-etiqueta %2")
+                          .arg(produtoCaixa, produtoPreEtiqueta));
+}
+
 TErroCaixa SemDiasValidade(const QString& codigoProduto) {
     return TErroCaixa(ERROR_9999,
                       QStringLiteral(": produto sem dias de validade: ") + codigoProduto);

@@ -80,6 +80,16 @@ QString horaMinuto(const Value& valor) {
     return ok ? dt.toString(QStringLiteral("HH:mm")) : texto;
 }
 
+// A product code as the data string gives it (a number without leading zeros); empty when the
+// pre-label has no product.
+QString codigoProdutoNormalizado(const Value& codigo) {
+    if (codigo.isVoid()) return {};
+    const QString texto = codigo.toString().trimmed();
+    bool numerico = false;
+    const qlonglong numero = texto.toLongLong(&numerico);
+    return numerico ? QString::number(numero) : texto;
+}
+
 // A number of the data string, which StringCaixaBemFormada has checked.
 qlonglong numeroDaString(const QString& texto) {
     bool ok = false;
@@ -150,10 +160,14 @@ void TPassosCaixa::VerificaPreEtiqueta() {
     }
     caixa_.vLinhaProducao = pre[QStringLiteral("id_linha_producao")].toInt();
     caixa_.codigoEmpresaLinha = pre[QStringLiteral("codigo_empresa")];
+    caixa_.preEtiquetaExiste = true;
     // A code whose product is not the one its pre-label was printed for was never generated in
-    // packing: registering it would put the wrong product in stock and on the label.
-    if (!mesmoProduto(pre[QStringLiteral("codigo_produto_pre_etiqueta")])) {
-        falha(m::ERROR_0004);
+    // packing: registering it would put the wrong product in stock and on the label. The box
+    // exists, so its row keeps its pre-label and says what differs.
+    const QString produtoPreEtiqueta =
+        codigoProdutoNormalizado(pre[QStringLiteral("codigo_produto_pre_etiqueta")]);
+    if (!produtoPreEtiqueta.isEmpty() && produtoPreEtiqueta != caixa_.FCodigoProduto) {
+        falha(m::ProdutoDifereDaPreEtiqueta(caixa_.FCodigoProduto, produtoPreEtiqueta));
         return;
     }
     Params l;
@@ -167,14 +181,6 @@ void TPassosCaixa::VerificaPreEtiqueta() {
     if (pre[QStringLiteral("amostra")].toString() == u"S" &&
         pre[QStringLiteral("data_coleta_amostra")].isVoid())
         caixa_.vERRO = m::ERROR_0018;
-}
-
-bool TPassosCaixa::mesmoProduto(const Value& codigoPreEtiqueta) const {
-    if (codigoPreEtiqueta.isVoid()) return true;  // a pre-label without a product
-    const QString codigo = codigoPreEtiqueta.toString().trimmed();
-    bool numerico = false;
-    const qlonglong numero = codigo.toLongLong(&numerico);
-    return (numerico ? QString::number(numero) : codigo) == caixa_.FCodigoProduto;
 }
 
 void TPassosCaixa::LePeso() {

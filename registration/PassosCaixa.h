@@ -42,8 +42,6 @@ public:
 private:
     bool semErro() const { return caixa_.vERRO.isEmpty(); }
     void falha(const TErroCaixa& erro);
-    // Whether the box's product code is the product of its pre-label (any, when it has none).
-    bool mesmoProduto(const Value& codigoPreEtiqueta) const;
     void BuscaOrdemProducao(const QString& codigoProduto);
     bool UsaOrdensDefault(const QString& codigoProduto);
     void UsaOrdensPrioritarias();

@@ -136,8 +136,10 @@ void TProcessamentoCaixa::GravaRegistro(TPassosCaixa& passos) {
 }
 
 void TProcessamentoCaixa::GravaFalha() {
+    // A pre-label that does not exist is not named; one whose product differs is.
     const bool semPreEtiqueta =
-        caixa_.FNumeroCaixa.isEmpty() || caixa_.vERRO.codigo() == CodigoErro::E0004;
+        caixa_.FNumeroCaixa.isEmpty() ||
+        (caixa_.vERRO.codigo() == CodigoErro::E0004 && !caixa_.preEtiquetaExiste);
     idLogFalha_ =
         GravaLog(caixa_.vERRO,
                  semPreEtiqueta ? Value::null() : caixa::numeroPreEtiqueta(caixa_.FNumeroCaixa),

@@ -56,7 +56,8 @@ struct TCaixa {
     QString numero_op;
     int vLinhaProducao = 0;
     int vImprimiEtiquetaErro = 0;
-    Value codigoEmpresaLinha;  // company of the box's line (from its pre-label)
+    Value codigoEmpresaLinha;        // company of the box's line (from its pre-label)
+    bool preEtiquetaExiste = false;  // the box's pre-label was found
     double vIdLoteEntrada = 0;
     QString numeroCaixa;  // the box number made by GeraNumeroCaixa
 

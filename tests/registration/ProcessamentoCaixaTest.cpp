@@ -68,9 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
         CasoErro{"E0001", stringCaixa(0, 1000000001, 4, 20000), m::ERROR_0001, Value(1000000001LL)},
         CasoErro{"E0002", stringCaixa(1001, 1000000001, 4, 0), m::ERROR_0002, Value(1000000001LL)},
         CasoErro{"E0004", stringCaixa(1001, 1999999999, 4, 20000), m::ERROR_0004, kNulo},
-        // Pre-label 1000000003 was printed for product 1003.
+        // Pre-label 1000000003 was printed for product 1003: the box exists, its row keeps it.
         CasoErro{"E0004OtherProductsPreLabel", stringCaixa(1001, 1000000003, 4, 20000),
-                 m::ERROR_0004, kNulo},
+                 QStringLiteral("ERROR_0004: Código não gerado no encaixotamento (Caixa não "
+                                "existe): produto 1001 difere do produto da pré-etiqueta 1003"),
+                 Value(1000000003LL)},
         CasoErro{"E0005", stringCaixa(1001, 1000000011, 4, 20000), m::ERROR_0005,
                  Value(1000000011LL)},
         CasoErro{"E0006", stringCaixa(1005, 1000000005, 4, 20000), m::ERROR_0006,
@@ -143,8 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
                         m::ERROR_0005},
         CasoPrecedencia{"UnknownPreLabelAndNoWeight", stringCaixa(1001, 1999999999, 4, 0),
                         m::ERROR_0004},
-        CasoPrecedencia{"OtherProductsPreLabelAndWeightOver",
-                        stringCaixa(1001, 1000000003, 4, 27000), m::ERROR_0004},
+        CasoPrecedencia{
+            "OtherProductsPreLabelAndWeightOver", stringCaixa(1001, 1000000003, 4, 27000),
+            m::ERROR_0004 +
+                QStringLiteral(": produto 1001 difere do produto da pré-etiqueta 1003")},
         CasoPrecedencia{"InactiveLineAndNoWeight", stringCaixa(1001, 1000000010, 4, 0),
                         m::ERROR_0014},
         CasoPrecedencia{"NoWeightAndPiecesOver", stringCaixa(1001, 1000000001, 25, 0),
