@@ -86,8 +86,9 @@ void TPassosCaixa::VerificaQuantidadeProduzida() {
         porUnidade ? consultas::QuantidadeProduzidaUnidades : consultas::QuantidadeProduzidaPeso,
         p);
     if (!produzido.existe()) return;
-    if (produzido[s("quantidade_produzir")].toDouble() >
-        produzido[s("quantidade_produzida")].toDouble())
+    // The sum of the weights carries the binary error of each: compared in grams.
+    if (caixa::gramas(produzido[s("quantidade_produzir")].toDouble()) >
+        caixa::gramas(produzido[s("quantidade_produzida")].toDouble()))
         return;
     Params conclui;
     conclui[s("id_item_tabela_pcp")] = item;

@@ -41,6 +41,10 @@ qint64 gramas(double kg) {
     return std::llround(kg * 1000.0);
 }
 
+double quilos(double kg) {
+    return static_cast<double>(gramas(kg)) / 1000.0;
+}
+
 QDate diaDaCaixa(const TCaixa& caixa, QDate diaServidor) {
     if (caixa.data_producao.isVoid()) return diaServidor;
     const QDate dia = caixa.data_producao.toDateTime().date();
@@ -191,7 +195,7 @@ void TPassosCaixa::LePeso() {
         falha(m::ERROR_0019ComTexto(caixa_.FRetorno));
         return;
     }
-    caixa_.Peso_Gravar = gramas / 1000.0;
+    caixa_.Peso_Gravar = caixa::quilos(gramas / 1000.0);
     if (!(caixa_.Peso_Gravar > 0)) falha(m::ERROR_0002);
 }
 
@@ -239,7 +243,7 @@ void TPassosCaixa::VerificaPecas() {
 
 void TPassosCaixa::CalculaPesoLiquido() {
     if (!semErro()) return;
-    caixa_.Peso_Gravar -= caixa_.p_tara;
+    caixa_.Peso_Gravar = caixa::quilos(caixa_.Peso_Gravar - caixa_.p_tara);
     const TRegistro& produto = caixa_.detalhesProduto;
     const bool pesoPadrao = produto[QStringLiteral("permite_peso_padrao")].toInt() == 1 &&
                             produto[QStringLiteral("tipo_peso_padrao")].toString() == u"V";
@@ -259,7 +263,7 @@ void TPassosCaixa::CalculaPesoLiquido() {
         pesoLiquido + produto[QStringLiteral("variacao_peso_padrao_maximo")].toDouble();
     if (liquido >= caixa::gramas(caixa_.pesopadraoMinimo) &&
         liquido <= caixa::gramas(caixa_.pesopadraoMaximo))
-        caixa_.Peso_Gravar = pesoLiquido;
+        caixa_.Peso_Gravar = caixa::quilos(pesoLiquido);
     else
         falha(m::ERROR_0015);
 }

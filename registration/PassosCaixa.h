@@ -81,6 +81,9 @@ Value nuloSeZero(double valor);
 // A weight in kg as whole grams. Weights are compared in grams: a difference of two weights
 // carries the binary error of both (16.002 - 1.002 is 14.999999999999998 kg).
 qint64 gramas(double kg);
+// A weight in kg to the gram, as the scale measures it: a weight read, worked out or stored
+// carries no binary noise (0.85 - 0.8 is 0.04999999999999993 kg).
+double quilos(double kg);
 // The production day of the box: the date of its production date, or `diaServidor` when the box
 // has none yet.
 QDate diaDaCaixa(const TCaixa& caixa, QDate diaServidor);

@@ -162,7 +162,7 @@ void TPreparaEtiqueta::preenchePesos(TEtiqueta& e, const TCaixa& caixa) const {
     e.taraCaixa = caixa.peso_embalagem_externa;
     e.pesoLiquido = caixa.Peso_Gravar;
     e.pesoPadraoReal = caixa.vPesoPadraoReal;
-    e.pesoBruto = caixa.Peso_Gravar + caixa.taraAgregada;
+    e.pesoBruto = caixa::quilos(caixa.Peso_Gravar + caixa.taraAgregada);
     e.pesoMinimo = caixa.peso_minimo;
     e.pesoMaximo = caixa.peso_maximo;
 }

@@ -361,6 +361,37 @@ INSTANTIATE_TEST_SUITE_P(
                         {"2/1 N 0", "2/2 N 0", "2/3 N 1"}}),
     [](const auto& info) { return std::string(info.param.nome); });
 
+// Kilograms are stored to the gram: a gross weight with a fraction of a gram, a packaging tare
+// that the packaging query subtracts in binary (0.85 - 0.8 kg) and a lot total that binary
+// addition would leave at 38.007000000000005 kg are stored as the grams they are.
+TEST_F(LoteSeparacao, KilogramsAreStoredToTheGram) {
+    // One piece: 0.8 kg box and 0.05 kg of packaging.
+    ASSERT_EQ(processo.ProcessaCaixa(QStringLiteral("0000010102000000001R1 01%19849,6g")).vERRO,
+              QString());
+    ASSERT_EQ(processo.ProcessaCaixa(stringCaixa(1010, kPreEtiquetaLote + 2, 1, 19857)).vERRO,
+              QString());
+
+    const auto numeros = [&](const QString& sql) {
+        QList<QList<double>> linhas;
+        for (const auto& linha : db.connection().execute(sql).rows) {
+            QList<double> valores;
+            for (const Value& v : linha) valores << v.toDouble();
+            linhas << valores;
+        }
+        return linhas;
+    };
+    EXPECT_EQ(numeros(QStringLiteral("select peso, tara_total, tara_embalagem, tara_caixa"
+                                     "  from orvex_pcp.lote_entrada order by id_lote_entrada")),
+              (QList<QList<double>>{{19.0, 0.85, 0.05, 0.8}, {19.007, 0.85, 0.05, 0.8}}));
+    EXPECT_EQ(numeros(QStringLiteral("select peso_liquido, tara from orvex_pcp.pre_etiqueta"
+                                     " where sequencial_produto = 110 and peso_liquido is not null"
+                                     " order by id_pre_etiqueta")),
+              (QList<QList<double>>{{19.0, 0.85}, {19.007, 0.85}}));
+    EXPECT_EQ(numeros(QStringLiteral("select peso_produzido from orvex_pcp.lote_separacao"
+                                     " where sequencial_produto = 110")),
+              (QList<QList<double>>{{38.007}}));
+}
+
 // A destination that takes no samples: the orders' boxes are not each the lot's last one, so the
 // order control still sees an order that has started and is not weighed to its end.
 TEST_F(LoteSeparacao, OrderOfALotWithoutSamplesStaysActiveForTheOrderControl) {
