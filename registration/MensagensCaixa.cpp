@@ -24,4 +24,8 @@ TErroCaixa SemDiasValidade(const QString& codigoProduto) {
                       QStringLiteral(": produto sem dias de validade: ") + codigoProduto);
 }
 
+TErroCaixa NumeroCaixaNaoGerado(const QString& motivo) {
+    return TErroCaixa(ERROR_9999, QStringLiteral(": número da caixa não gerado: ") + motivo);
+}
+
 }  // namespace orvex::mensagens_caixa

@@ -24,6 +24,10 @@ TErroCaixa ProdutoDifereDaPreEtiqueta(const QString& produtoCaixa,
 // registered rather than given an expiry on its production date. The product code follows.
 TErroCaixa SemDiasValidade(const QString& codigoProduto);
 
+// ERROR_9999 of a box no number could be made for, with the reason: the box is not registered
+// rather than registered and labelled without a number.
+TErroCaixa NumeroCaixaNaoGerado(const QString& motivo);
+
 // The replies to a "Torfresma" conveyor.
 inline const QString RespostaTorfresmaOk = QStringLiteral("200: Transação OK");
 inline const QString PrefixoRespostaTorfresmaErro = QStringLiteral("400: ");

@@ -146,6 +146,7 @@ private:
     void RegistraProducao();
     void GravaCaixaNumaTransacao();
     void ExecutaPassos(TPassosCaixa& passos);
+    void SeparaERegistra(TPassosCaixa& passos);
     void GravaRegistro(TPassosCaixa& passos);
     void GravaFalha();
     // Writes one log row of the box; returns its id.

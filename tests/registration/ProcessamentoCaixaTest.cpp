@@ -61,6 +61,10 @@ TEST_P(ErrosDaCaixa, LogsTheErrorAndWritesNoLotEntry) {
 }
 
 const Value kNulo = Value::null();
+// Line 1's factory code is "7A", and the company prints the factory code in its box numbers.
+const QString kFabrica7A = QStringLiteral(
+    "update orvex_pcp.linha_producao set codigo_fabrica = '7A' where id_linha_producao = 1;"
+    "update orvex_pcp.parametro_numero_etiqueta set imprime_empresa = 1");
 
 INSTANTIATE_TEST_SUITE_P(
     Registro, ErrosDaCaixa,
@@ -106,7 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("ERROR_9999: Erro geral: produto sem dias de validade: 1001"),
                  Value(1000000001LL), QStringLiteral("Serial"),
                  QStringLiteral("update orvex_ven.produto set dias_validade = null"
-                                " where sequencial_produto = 101")}),
+                                " where sequencial_produto = 101")},
+        // The company appends the line's factory code to the box number, and it is no number.
+        CasoErro{"E9999FactoryCodeNotANumber", stringCaixa(1001, 1000000001, 4, 20000),
+                 QStringLiteral("ERROR_9999: Erro geral: número da caixa não gerado: código de "
+                                "fábrica \"7A\" da linha 1 não é um número (a empresa o imprime "
+                                "no número da caixa)"),
+                 Value(1000000001LL), QStringLiteral("Serial"), kFabrica7A}),
     nomeDoCaso<CasoErro>);
 
 // Two faults in one box: the first check in the processing's order decides its error.
@@ -441,6 +451,44 @@ TEST_F(PlantaRegistro, LabelThatCannotStartTurnsTheBoxIntoAFailedOne) {
     // Answered once, as failed: the box has no label.
     EXPECT_EQ(eventos, QStringList({QStringLiteral("etiqueta 00000001"), "erro " + idFalha,
                                     "400: ERROR_9992: Erro na impressão da etiqueta testeira"}));
+}
+
+// A box no number can be made for is not registered: it fails with the reason, leaves nothing in
+// a lot, gets no label and draws no box number; once the factory code is a number it registers.
+TEST_F(PlantaRegistro, ABoxThatCannotBeNumberedFailsAndLeavesNothingRegistered) {
+    db.exec(kFabrica7A);
+    TProcessamentoCaixa processo(contextoPlanta(db.connection(), QStringLiteral("Torfresma")));
+    QStringList eventos;
+    processo.PreparaEtiqueta = [&](TCaixa& caixa) {
+        eventos << QStringLiteral("etiqueta ") + caixa.numeroCaixa;
+    };
+    processo.RespostaTorfresma = [&](const QString& texto) { eventos << texto; };
+    processo.ImpressaoErro = [&](int, const QString& idLog, double) { eventos << "erro " + idLog; };
+    // Product 1010 goes to a destination that separates lots.
+    const QString dados = stringCaixa(1010, 2000000001, 4, 20000);
+
+    processo.ProcessaCaixa(dados);
+
+    EXPECT_EQ(eventos,
+              QStringList({"erro 100",
+                           "400: ERROR_9999: Erro geral: número da caixa não gerado: código de "
+                           "fábrica \"7A\" da linha 1 não é um número (a empresa o imprime no "
+                           "número da caixa)"}));
+    EXPECT_EQ(conta(QStringLiteral("orvex_pcp.lote_entrada")), 0);
+    EXPECT_EQ(valor(QStringLiteral("select count(*) from orvex_pcp.lote_separacao"
+                                   " where sequencial_produto = 110"))
+                  .toInt64(),
+              0);
+    EXPECT_TRUE(valor(QStringLiteral("select id_lote_separacao from orvex_pcp.pre_etiqueta"
+                                     " where id_pre_etiqueta = 2000000001"))
+                    .isVoid());
+
+    eventos.clear();
+    db.exec(
+        QStringLiteral("update orvex_pcp.linha_producao set codigo_fabrica = '7'"
+                       " where id_linha_producao = 1"));
+    processo.ProcessaCaixa(dados);
+    EXPECT_EQ(eventos, QStringList({"etiqueta 00000001007", m::RespostaTorfresmaOk}));
 }
 
 TEST_F(PlantaRegistro, ReadingStepErrorIsReportedWithoutRegistration) {
