@@ -520,7 +520,8 @@ const QString ConcluiItem = QStringLiteral(
     " where id_item_tabela_pcp = :id_item_tabela_pcp and sequencial_produto = :sequencial_produto");
 
 const QString SomaPesoLoteSeparacao = QStringLiteral(
-    "UPDATE ORVEX_PCP.LOTE_SEPARACAO SET PESO_PRODUZIDO = nvl(PESO_PRODUZIDO, 0) + :PESO_CAIXA,\n"
+    "UPDATE ORVEX_PCP.LOTE_SEPARACAO\n"
+    "   SET PESO_PRODUZIDO = round(nvl(PESO_PRODUZIDO, 0) + :PESO_CAIXA, 3),\n"
     " SITUACAO = :SITUACAO WHERE ID_LOTE_SEPARACAO = :ID_LOTE_SEPARACAO");
 
 const QString FechaLoteSeparacao = QStringLiteral(

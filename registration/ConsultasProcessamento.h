@@ -70,7 +70,7 @@ extern const QString QuantidadeProduzidaUnidades;
 extern const QString QuantidadeProduzidaPeso;
 extern const QString ConcluiItem;
 // Adds the box's weight (or a box's change of weight) inside the statement, so that a concurrent
-// box is never lost.
+// box is never lost; the total is kept to the gram.
 extern const QString SomaPesoLoteSeparacao;
 extern const QString FechaLoteSeparacao;
 extern const QString MaiorSequenciaLote;

@@ -1,12 +1,16 @@
 // The writes of a registered box: its box number, its lot entry and the order item's closing.
 
-#include "common/Formats.h"
 #include "common/TextLiteral.h"
+#include "database/Connection.h"
 #include "database/DatabaseError.h"
 #include "registration/ConsultasProcessamento.h"
+#include "registration/MensagensCaixa.h"
+#include "registration/NumeracaoCaixa.h"
 #include "registration/PassosCaixa.h"
 
 namespace orvex {
+
+namespace m = mensagens_caixa;
 
 namespace {
 
@@ -34,9 +38,10 @@ QString TEspecieMovimento::de(const TAcessoBanco& banco, const Value& tipoMovime
 }
 
 void TPassosCaixa::GravaLoteEntrada(TEspecieMovimento& especie) {
+    caixa_.numeroCaixa = GeraNumeroCaixa();
+    if (!semErro()) return;
     caixa_.vIdLoteEntrada = banco_.proximoValor(consultas::ProximoLoteEntrada);
     caixa_.v_especieMovimento = especie.de(banco_, parametros_[s("producao")]);
-    caixa_.numeroCaixa = GeraNumeroCaixa();
 
     const TRegistro& produto = caixa_.detalhesProduto;
     Params p;
@@ -86,8 +91,9 @@ void TPassosCaixa::VerificaQuantidadeProduzida() {
         porUnidade ? consultas::QuantidadeProduzidaUnidades : consultas::QuantidadeProduzidaPeso,
         p);
     if (!produzido.existe()) return;
-    if (produzido[s("quantidade_produzir")].toDouble() >
-        produzido[s("quantidade_produzida")].toDouble())
+    // The sum of the weights carries the binary error of each: compared in grams.
+    if (caixa::gramas(produzido[s("quantidade_produzir")].toDouble()) >
+        caixa::gramas(produzido[s("quantidade_produzida")].toDouble()))
         return;
     Params conclui;
     conclui[s("id_item_tabela_pcp")] = item;
@@ -96,28 +102,32 @@ void TPassosCaixa::VerificaQuantidadeProduzida() {
 }
 
 // A new box number: the sequence in the company's number format, with the line's factory code
-// appended when the company prints it. Any failure gives an empty number. The line's company and
-// factory code are those of the line row the box was checked against.
+// appended when the company prints it. The line's company and factory code are those of the line
+// row the box was checked against. A box is never registered or labelled without a number: when
+// none can be made the box fails, and no sequence value is drawn for a factory code that cannot
+// be appended. The numbering's statements run apart, so that a failed one leaves the box's
+// transaction usable for its log row.
 QString TPassosCaixa::GeraNumeroCaixa() {
-    const QString codigoFabrica = linhaCaixa_[s("codigo_fabrica")].toString();
     try {
-        Params p;
-        p[s("codigo_empresa")] = linhaCaixa_[s("codigo_empresa")];
-        const TRegistro parametro = banco_.primeiraLinha(consultas::ParametroNumeroEtiqueta, p);
-        const double sequencia = banco_.proximoValor(consultas::ProximoNumeroCaixa);
-        QString formato = parametro[s("formato_numero_caixa")].toString();
-        if (formato.isEmpty()) formato = s("00000000");
-        QString numero = formats::formatFloat(formato, sequencia);
-        if (parametro[s("imprime_empresa")].toInt() == 1) {
-            bool ok = false;
-            const double fabrica = formats::parseFloat(codigoFabrica, &ok);
-            if (!ok) return {};
-            numero += formats::formatFloat(s("000"), fabrica);
+        Transaction numeracao(banco_.conexao());
+        const TNumeracaoCaixa numeracaoLinha = LeNumeracaoCaixa(banco_, linhaCaixa_);
+        const QString problema = numeracaoLinha.problema();
+        if (!problema.isEmpty()) {
+            falha(m::NumeroCaixaNaoGerado(problema));
+            return {};
         }
+        const QString numero =
+            numeracaoLinha.numero(banco_.proximoValor(consultas::ProximoNumeroCaixa));
+        numeracao.commit();
         return numero;
-    } catch (const std::exception&) {
-        return {};
+    } catch (const DatabaseError& e) {
+        // A database that does not answer is the run's problem, not the box's.
+        if (e.unavailable()) throw;
+        falha(m::NumeroCaixaNaoGerado(e.message()));
+    } catch (const std::exception& e) {
+        falha(m::NumeroCaixaNaoGerado(QString::fromUtf8(e.what())));
     }
+    return {};
 }
 
 }  // namespace orvex

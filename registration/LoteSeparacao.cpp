@@ -151,6 +151,8 @@ void TLoteSeparacao::DecideLote() {
 void TLoteSeparacao::ContinuaLote() {
     const qint64 totalLote = totalComCaixa();
     sequencia_ = totais_[s("ULTIMA_SEQUENCIA")].toDouble() + 1;
+    pesoLoteComCaixa_ =
+        caixa::gramas(lote_[s("PESO_PRODUZIDO")].toDouble()) + caixa::gramas(pesoCaixa());
     const bool cheio = caixa::gramas(lote_[s("PESO_LIMITE_LOTE")].toDouble()) <
                        totalLote + caixa::gramas(mediaLote());
     Params p;
@@ -184,6 +186,9 @@ void TLoteSeparacao::AbreNovoLote() {
     banco_.executa(consultas::Q_InsereLoteSeparacao, p);
     sequencia_ = 1;
     totalAmostraAutomatica_ = 0;
+    // The samples counted so far were the closed lot's.
+    qtdAmostras_ = 0;
+    pesoLoteComCaixa_ = caixa::gramas(pesoCaixa());
     lote_ = LeLote(idLote_);
 }
 
@@ -243,14 +248,15 @@ bool TLoteSeparacao::AmostraDistribuida() const {
     return arredonda(lote_[s("PESO_PRODUZIDO")].toDouble()) >= limiar;
 }
 
-// The lot's last box: its samples are all taken, or the next box would reach the order item's
-// quantity. A lot without samples to take is not complete by its samples: every one of its boxes
-// would be the last, and each order it feeds would look finished to the order control.
+// The lot's last box is the one that completes it: its own sample is the last one the lot takes,
+// or with its weight the lot reaches the order item's quantity. Samples counted before the box
+// are its own lot's: a new lot's first box is not the last for the lot before it. A box after
+// the last sample is not the last again, and a lot without samples to take is not complete by
+// its samples: each order such boxes feed would look finished to the order control.
 bool TLoteSeparacao::UltimaEtiquetaLote() const {
     const double totalAmostras = lote_[s("TOTAL_AMOSTRAS")].toDouble();
-    return (totalAmostras > 0 && qtdAmostras_ == totalAmostras) ||
-           caixa::gramas(lote_[s("PESO_PRODUZIDO")].toDouble()) + caixa::gramas(mediaLote()) >=
-               caixa::gramas(destino_[s("QUANTIDADE_PRODUZIR")].toDouble());
+    return (amostra_ && qtdAmostras_ + 1 == totalAmostras) ||
+           pesoLoteComCaixa_ >= caixa::gramas(destino_[s("QUANTIDADE_PRODUZIR")].toDouble());
 }
 
 // A box sent again keeps its time in the lot, its sample marks and whether it was the lot's last;

@@ -56,11 +56,12 @@ private:
     const TAcessoBanco& banco_;
     QDate dia_;
     QDateTime agora_;
-    TRegistro destino_;      // Q_DestinoOP
-    TRegistro preEtiqueta_;  // PreEtiquetaLote of the box
-    TRegistro lote_;         // Q_LoteSeparacao
-    TRegistro totais_;       // TotaisLoteSeparacao of the current lot
-    double qtdAmostras_ = 0;
+    TRegistro destino_;            // Q_DestinoOP
+    TRegistro preEtiqueta_;        // PreEtiquetaLote of the box
+    TRegistro lote_;               // Q_LoteSeparacao
+    TRegistro totais_;             // TotaisLoteSeparacao of the current lot
+    double qtdAmostras_ = 0;       // samples of the box's lot before the box
+    qint64 pesoLoteComCaixa_ = 0;  // the box's lot's weight with the box, in grams
     double idLote_ = 0;
     double sequencia_ = 0;
     double totalAmostraAutomatica_ = 0;

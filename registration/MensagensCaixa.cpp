@@ -23,4 +23,20 @@ QString EtiquetaSemConfirmacao(double idLoteEntrada) {
                .arg(static_cast<qlonglong>(idLoteEntrada));
 }
 
+TErroCaixa ProdutoDifereDaPreEtiqueta(const QString& produtoCaixa,
+                                      const QString& produtoPreEtiqueta) {
+    return TErroCaixa(ERROR_0004,
+                      QStringLiteral(": produto %1 difere do produto da pré-etiqueta %2")
+                          .arg(produtoCaixa, produtoPreEtiqueta));
+}
+
+TErroCaixa SemDiasValidade(const QString& codigoProduto) {
+    return TErroCaixa(ERROR_9999,
+                      QStringLiteral(": produto sem dias de validade: ") + codigoProduto);
+}
+
+TErroCaixa NumeroCaixaNaoGerado(const QString& motivo) {
+    return TErroCaixa(ERROR_9999, QStringLiteral(": número da caixa não gerado: ") + motivo);
+}
+
 }  // namespace orvex::mensagens_caixa

@@ -15,6 +15,19 @@ using namespace mensagens;
 // concluir a mesma!", the amount written "#,##0.00" with the station's separators.
 TErroCaixa ERROR_0022(const QString& ordem, double restanteKg);
 
+// ERROR_0004 of a box whose product is not its pre-label's: ": produto <box's> difere do produto
+// da pré-etiqueta <pre-label's>" follows the message, which peers know.
+TErroCaixa ProdutoDifereDaPreEtiqueta(const QString& produtoCaixa,
+                                      const QString& produtoPreEtiqueta);
+
+// ERROR_9999 of a product without validity days (order item and product): the box is not
+// registered rather than given an expiry on its production date. The product code follows.
+TErroCaixa SemDiasValidade(const QString& codigoProduto);
+
+// ERROR_9999 of a box no number could be made for, with the reason: the box is not registered
+// rather than registered and labelled without a number.
+TErroCaixa NumeroCaixaNaoGerado(const QString& motivo);
+
 // The replies to a "Torfresma" conveyor.
 inline const QString RespostaTorfresmaOk = QStringLiteral("200: Transação OK");
 inline const QString PrefixoRespostaTorfresmaErro = QStringLiteral("400: ");

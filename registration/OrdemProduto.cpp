@@ -156,25 +156,34 @@ void TPassosCaixa::DefineDataProducao() {
     caixa_.p_data = caixa_.data_producao.toDateTime();
 }
 
+// The expiry counts the product's validity days from the production date, unless the order
+// item dates it. A product without validity days anywhere has no expiry to print: inventing one
+// (the production date) would label the box as expiring the day it was packed.
 void TPassosCaixa::DefineDataValidade() {
     const TRegistro& produto = caixa_.detalhesProduto;
-    const double dias = produto[s("dias_validade")].toDouble();
-    const auto aposDias = [&](double n) {
-        return Value(caixa_.p_data.addDays(static_cast<qint64>(n)));
-    };
-    if (caixa_.Operacao == u"RE" || caixa_.Origem == u"T")
-        caixa_.data_Validade = aposDias(dias);
-    else if (!produto[s("data_validade")].isVoid())
+    const Value dias = produto[s("dias_validade")];
+    if (caixa_.Operacao == u"RE" || caixa_.Origem == u"T") {
+        DataValidadeAposDias(dias);
+    } else if (!produto[s("data_validade")].isVoid()) {
         caixa_.data_Validade = produto[s("data_validade")];
-    else if (dias > 0)
-        caixa_.data_Validade = aposDias(dias);
-    else {
+    } else if (dias.toDouble() > 0) {
+        DataValidadeAposDias(dias);
+    } else {
         Params p;
         p[s("1")] = caixa_.FCodigoProduto;
-        caixa_.data_Validade = aposDias(banco_.valor(consultas::DiasValidadeProduto, p).toDouble());
+        DataValidadeAposDias(banco_.valor(consultas::DiasValidadeProduto, p));
     }
 }
 
+void TPassosCaixa::DataValidadeAposDias(const Value& dias) {
+    if (dias.isVoid() || dias.toString().trimmed().isEmpty()) {
+        falha(m::SemDiasValidade(caixa_.FCodigoProduto));
+        return;
+    }
+    caixa_.data_Validade = Value(caixa_.p_data.addDays(static_cast<qint64>(dias.toDouble())));
+}
+
+// Tares are kilograms to the gram: the packaging queries subtract in binary floating point.
 void TPassosCaixa::CalculaTara() {
     caixa_.p_tara = caixa_.p_pesoCarretilha = caixa_.p_pesoGancheira = 0;
     caixa_.peso_embalagem_externa = caixa_.tara_embalagem = 0;
@@ -187,27 +196,30 @@ void TPassosCaixa::CalculaTara() {
     p[s("codigo_produto")] = produto[s("codigo_produto")];
     p[s("ID_ITEM_TABELA_PCP")] = caixa_.ordemProducao[s("ID_ITEM_TABELA_PCP")];
     const TRegistro tara = banco_.primeiraLinha(consultas::Q_Tara, p);
+    const auto kg = [](const TRegistro& linha, const char* coluna) {
+        return caixa::quilos(linha[s(coluna)].toDouble());
+    };
     caixa_.vUtilizaEmbalagemPlastica = tara[s("utiliza_embalagem_plastica")].toDouble();
-    caixa_.peso_embalagem_externa = tara[s("PESO_EMBALAGEM")].toDouble();
-    caixa_.tara_embalagem = tara[s("tara_embalagem")].toDouble();
+    caixa_.peso_embalagem_externa = kg(tara, "PESO_EMBALAGEM");
+    caixa_.tara_embalagem = kg(tara, "tara_embalagem");
     double deducao = 0;
     if (caixa_.vUtilizaEmbalagemPlastica == 1) {
-        caixa_.peso_embalagem_agregado = tara[s("peso_embalagem_plastica")].toDouble();
+        caixa_.peso_embalagem_agregado = kg(tara, "peso_embalagem_plastica");
         caixa_.taraAgregada = caixa_.peso_embalagem_externa;
         deducao = caixa_.peso_embalagem_externa - caixa_.peso_embalagem_agregado;
     }
-    const double programada = tara[s("tara_embalagem_prg")].toDouble();
-    caixa_.p_tara = (programada > 0 ? programada : tara[s("TARA_TOTAL")].toDouble()) - deducao;
+    const double programada = kg(tara, "tara_embalagem_prg");
+    caixa_.p_tara = caixa::quilos((programada > 0 ? programada : kg(tara, "TARA_TOTAL")) - deducao);
     if (produto[s("tipo_classificacao")].toString() != u"CCO") return;
     const auto taraDe = [&](const char* coluna) {
-        const double doProduto = produto[s(coluna)].toDouble();
-        return doProduto > 0 ? doProduto : parametros_[s(coluna)].toDouble();
+        const double doProduto = kg(produto, coluna);
+        return doProduto > 0 ? doProduto : kg(parametros_, coluna);
     };
     caixa_.p_pesoCarretilha = taraDe("tara_carretilha");
-    caixa_.p_tara += caixa_.p_pesoCarretilha;
+    caixa_.p_tara = caixa::quilos(caixa_.p_tara + caixa_.p_pesoCarretilha);
     if (produto[s("utiliza_gancheira")].toInt() != 1) return;
     caixa_.p_pesoGancheira = taraDe("tara_gancheira");
-    caixa_.p_tara += caixa_.p_pesoGancheira;
+    caixa_.p_tara = caixa::quilos(caixa_.p_tara + caixa_.p_pesoGancheira);
 }
 
 // Piece control of the slaughter destination; an unreadable destination leaves it off.

@@ -41,6 +41,10 @@ qint64 gramas(double kg) {
     return std::llround(kg * 1000.0);
 }
 
+double quilos(double kg) {
+    return static_cast<double>(gramas(kg)) / 1000.0;
+}
+
 QDate diaDaCaixa(const TCaixa& caixa, QDate diaServidor) {
     if (caixa.data_producao.isVoid()) return diaServidor;
     const QDate dia = caixa.data_producao.toDateTime().date();
@@ -78,6 +82,16 @@ QString horaMinuto(const Value& valor) {
     bool ok = false;
     const QDateTime dt = Value::dateTimeFromSql(texto, &ok);
     return ok ? dt.toString(QStringLiteral("HH:mm")) : texto;
+}
+
+// A product code as the data string gives it (a number without leading zeros); empty when the
+// pre-label has no product.
+QString codigoProdutoNormalizado(const Value& codigo) {
+    if (codigo.isVoid()) return {};
+    const QString texto = codigo.toString().trimmed();
+    bool numerico = false;
+    const qlonglong numero = texto.toLongLong(&numerico);
+    return numerico ? QString::number(numero) : texto;
 }
 
 // A number of the data string, which StringCaixaBemFormada has checked.
@@ -163,10 +177,14 @@ void TPassosCaixa::VerificaPreEtiqueta() {
     }
     caixa_.vLinhaProducao = pre[QStringLiteral("id_linha_producao")].toInt();
     caixa_.codigoEmpresaLinha = pre[QStringLiteral("codigo_empresa")];
+    caixa_.preEtiquetaExiste = true;
     // A code whose product is not the one its pre-label was printed for was never generated in
-    // packing: registering it would put the wrong product in stock and on the label.
-    if (!mesmoProduto(pre[QStringLiteral("codigo_produto_pre_etiqueta")])) {
-        falha(m::ERROR_0004);
+    // packing: registering it would put the wrong product in stock and on the label. The box
+    // exists, so its row keeps its pre-label and says what differs.
+    const QString produtoPreEtiqueta =
+        codigoProdutoNormalizado(pre[QStringLiteral("codigo_produto_pre_etiqueta")]);
+    if (!produtoPreEtiqueta.isEmpty() && produtoPreEtiqueta != caixa_.FCodigoProduto) {
+        falha(m::ProdutoDifereDaPreEtiqueta(caixa_.FCodigoProduto, produtoPreEtiqueta));
         return;
     }
     Params l;
@@ -182,14 +200,6 @@ void TPassosCaixa::VerificaPreEtiqueta() {
         caixa_.vERRO = m::ERROR_0018;
 }
 
-bool TPassosCaixa::mesmoProduto(const Value& codigoPreEtiqueta) const {
-    if (codigoPreEtiqueta.isVoid()) return true;  // a pre-label without a product
-    const QString codigo = codigoPreEtiqueta.toString().trimmed();
-    bool numerico = false;
-    const qlonglong numero = codigo.toLongLong(&numerico);
-    return (numerico ? QString::number(numero) : codigo) == caixa_.FCodigoProduto;
-}
-
 void TPassosCaixa::LePeso() {
     if (!semErro()) return;
     bool ok = false;
@@ -198,7 +208,7 @@ void TPassosCaixa::LePeso() {
         falha(m::ERROR_0019ComTexto(caixa_.FRetorno));
         return;
     }
-    caixa_.Peso_Gravar = gramas / 1000.0;
+    caixa_.Peso_Gravar = caixa::quilos(gramas / 1000.0);
     if (!(caixa_.Peso_Gravar > 0)) falha(m::ERROR_0002);
 }
 
@@ -246,7 +256,7 @@ void TPassosCaixa::VerificaPecas() {
 
 void TPassosCaixa::CalculaPesoLiquido() {
     if (!semErro()) return;
-    caixa_.Peso_Gravar -= caixa_.p_tara;
+    caixa_.Peso_Gravar = caixa::quilos(caixa_.Peso_Gravar - caixa_.p_tara);
     const TRegistro& produto = caixa_.detalhesProduto;
     const bool pesoPadrao = produto[QStringLiteral("permite_peso_padrao")].toInt() == 1 &&
                             produto[QStringLiteral("tipo_peso_padrao")].toString() == u"V";
@@ -266,7 +276,7 @@ void TPassosCaixa::CalculaPesoLiquido() {
         pesoLiquido + produto[QStringLiteral("variacao_peso_padrao_maximo")].toDouble();
     if (liquido >= caixa::gramas(caixa_.pesopadraoMinimo) &&
         liquido <= caixa::gramas(caixa_.pesopadraoMaximo))
-        caixa_.Peso_Gravar = pesoLiquido;
+        caixa_.Peso_Gravar = caixa::quilos(pesoLiquido);
     else
         falha(m::ERROR_0015);
 }

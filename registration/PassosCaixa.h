@@ -44,8 +44,6 @@ public:
 private:
     bool semErro() const { return caixa_.vERRO.isEmpty(); }
     void falha(const TErroCaixa& erro);
-    // Whether the box's product code is the product of its pre-label (any, when it has none).
-    bool mesmoProduto(const Value& codigoPreEtiqueta) const;
     std::optional<TRespostaPerdida> RespostaPerdida() const;
     void BuscaOrdemProducao(const QString& codigoProduto);
     bool UsaOrdensDefault(const QString& codigoProduto);
@@ -55,6 +53,8 @@ private:
     void LeDadosItemEProduto();
     void DefineDataProducao();
     void DefineDataValidade();
+    // The expiry `dias` days after the production date; the box fails when there are none.
+    void DataValidadeAposDias(const Value& dias);
     void CalculaTara();
     void LeControlePecas();
     double pecas() const;
@@ -84,6 +84,9 @@ Value nuloSeZero(double valor);
 // A weight in kg as whole grams. Weights are compared in grams: a difference of two weights
 // carries the binary error of both (16.002 - 1.002 is 14.999999999999998 kg).
 qint64 gramas(double kg);
+// A weight in kg to the gram, as the scale measures it: a weight read, worked out or stored
+// carries no binary noise (0.85 - 0.8 is 0.04999999999999993 kg).
+double quilos(double kg);
 // The production day of the box: the date of its production date, or `diaServidor` when the box
 // has none yet.
 QDate diaDaCaixa(const TCaixa& caixa, QDate diaServidor);

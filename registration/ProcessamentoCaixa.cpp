@@ -100,12 +100,12 @@ void TProcessamentoCaixa::GravaCaixaNumaTransacao() {
     if (contexto_.reabreParametros) contexto_.parametros = contexto_.reabreParametros(banco_);
     TPassosCaixa passos(caixa_, banco_, contexto_, contexto_.parametros);
     ExecutaPassos(passos);
-    if (caixa_.respostaPerdida)
+    if (caixa_.respostaPerdida) {
         GravaRespostaPerdida();
-    else if (caixa_.vERRO.isEmpty())
-        GravaRegistro(passos);
-    else
-        GravaFalha();
+    } else {
+        if (caixa_.vERRO.isEmpty()) SeparaERegistra(passos);
+        if (!caixa_.vERRO.isEmpty()) GravaFalha();
+    }
     transacao.commit();
     respostasEntregues_.clear();
 }
@@ -144,14 +144,25 @@ void TProcessamentoCaixa::ExecutaPassos(TPassosCaixa& passos) {
     passos.VerificaPecas();
     passos.CalculaPesoLiquido();
     passos.VerificaMateriaPrima();
-    if (caixa_.vERRO.isEmpty())
-        TLoteSeparacao(caixa_, banco_, caixa::diaDaCaixa(caixa_, passos.diaProducao()),
-                       passos.agora())
-            .Executa();
+}
+
+// The lot separation's writes stay with a box that sampling refused or set aside, and with a
+// registered box; a box that could not be numbered after its lot was decided leaves no trace in
+// the lot (its weight would count there without a box in stock).
+void TProcessamentoCaixa::SeparaERegistra(TPassosCaixa& passos) {
+    Transaction separacao(banco_.conexao());
+    TLoteSeparacao(caixa_, banco_, caixa::diaDaCaixa(caixa_, passos.diaProducao()), passos.agora())
+        .Executa();
+    if (caixa_.vERRO.isEmpty()) {
+        GravaRegistro(passos);
+        if (!caixa_.vERRO.isEmpty()) return;  // not numbered: the lot's writes are undone
+    }
+    separacao.commit();
 }
 
 void TProcessamentoCaixa::GravaRegistro(TPassosCaixa& passos) {
     passos.GravaLoteEntrada(especieMovimento_);
+    if (!caixa_.vERRO.isEmpty()) return;
     if (tipoEsteira(contexto_.vEsteira) != TipoEsteira::Asuan) passos.VerificaQuantidadeProduzida();
     const Value preEtiqueta = caixa::numeroPreEtiqueta(caixa_.FNumeroCaixa);
     GravaLog(m::GeradoLoteEntrada, preEtiqueta, Value(caixa_.vIdLoteEntrada));
@@ -183,8 +194,10 @@ void TProcessamentoCaixa::GravaRespostaPerdida() {
 }
 
 void TProcessamentoCaixa::GravaFalha() {
+    // A pre-label that does not exist is not named; one whose product differs is.
     const bool semPreEtiqueta =
-        caixa_.FNumeroCaixa.isEmpty() || caixa_.vERRO.codigo() == CodigoErro::E0004;
+        caixa_.FNumeroCaixa.isEmpty() ||
+        (caixa_.vERRO.codigo() == CodigoErro::E0004 && !caixa_.preEtiquetaExiste);
     idLogFalha_ =
         GravaLog(caixa_.vERRO,
                  semPreEtiqueta ? Value::null() : caixa::numeroPreEtiqueta(caixa_.FNumeroCaixa),

@@ -65,7 +65,8 @@ struct TCaixa {
     QString numero_op;
     int vLinhaProducao = 0;
     int vImprimiEtiquetaErro = 0;
-    Value codigoEmpresaLinha;  // company of the box's line (from its pre-label)
+    Value codigoEmpresaLinha;        // company of the box's line (from its pre-label)
+    bool preEtiquetaExiste = false;  // the box's pre-label was found
     double vIdLoteEntrada = 0;
     QString numeroCaixa;  // the box number made by GeraNumeroCaixa
 
@@ -166,6 +167,7 @@ private:
     void RegistraProducao();
     void GravaCaixaNumaTransacao();
     void ExecutaPassos(TPassosCaixa& passos);
+    void SeparaERegistra(TPassosCaixa& passos);
     void GravaRegistro(TPassosCaixa& passos);
     void GravaFalha();
     // Writes one log row of the box; returns its id.

@@ -173,7 +173,7 @@ void TPreparaEtiqueta::preenchePesos(TEtiqueta& e, const TCaixa& caixa) const {
     e.taraCaixa = caixa.peso_embalagem_externa;
     e.pesoLiquido = caixa.Peso_Gravar;
     e.pesoPadraoReal = caixa.vPesoPadraoReal;
-    e.pesoBruto = caixa.Peso_Gravar + caixa.taraAgregada;
+    e.pesoBruto = caixa::quilos(caixa.Peso_Gravar + caixa.taraAgregada);
     e.pesoMinimo = caixa.peso_minimo;
     e.pesoMaximo = caixa.peso_maximo;
 }
@@ -235,10 +235,11 @@ double TPreparaEtiqueta::BuscaLayoutEtiqueta(const TCaixa& caixa) const {
         p[s("layout_reprocesso")] = reprocesso ? s("S") : s("N");
         p[s("codigo_produto")] = produto.existe() ? produto[s("CODIGO_PRODUTO")] : Value::null();
         p[s("id_tabela_pcp")] = produto.existe() ? produto[s("id_tabela_pcp")] : Value::null();
-        // An order item that names no layout leaves the choice to the product.
-        const Value daOrdem =
-            banco_.primeiraLinha(consultas::Q_Layout_Ordem, p)[s("ID_LAYOUT_EXP")];
-        if (!daOrdem.isVoid()) return daOrdem.toDouble();
+        // The order item decides when it has a row: one that names no layout gives layout 0,
+        // which the label job refuses, rather than the product's (a domestic label on an
+        // export order).
+        const TRegistro daOrdem = banco_.primeiraLinha(consultas::Q_Layout_Ordem, p);
+        if (daOrdem.existe()) return daOrdem[s("ID_LAYOUT_EXP")].toDouble();
     }
     Params p;
     p[s("CODIGO_PRODUTO")] = codigoProduto;

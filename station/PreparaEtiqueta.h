@@ -45,8 +45,8 @@ public:
     // The label record of a registered box; raises on a database error.
     TEtiqueta MontaEtiqueta(const TCaixa& caixa, int qtdEtiquetas,
                             const QString& numeroCaixa) const;
-    // The box's label layout: the order item's, else the product's (0 when that one is
-    // inactive).
+    // The box's label layout: the order item's (0 when its row names none); the product's only
+    // when the order item has no row (0 when that one is inactive).
     double BuscaLayoutEtiqueta(const TCaixa& caixa) const;
 
 private:

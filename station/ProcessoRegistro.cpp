@@ -1,11 +1,41 @@
 #include "station/ProcessoRegistro.h"
 
+#include "common/Headless.h"
 #include "labels/PrinterPorts.h"
+#include "registration/NumeracaoCaixa.h"
 #include "station/U_ProducaoAutomatizada.h"
 
 #include <stdexcept>
 
 namespace orvex {
+
+namespace {
+
+// The lines a run takes boxes of: the selected one, or every line of the user for 'TODAS'.
+QList<TRegistro> linhasDaExecucao(const TF_ProducaoAutomatizada& janela,
+                                  const TLinhaDaExecucao& linha) {
+    if (linha.idLinha != 0) return {linha.linha};
+    QList<TRegistro> linhas;
+    for (int i = 0; i < janela.Q_Empresa.recordCount(); ++i) {
+        const TRegistro r = TRegistro::linhaDe(janela.Q_Empresa, i);
+        if (r[QStringLiteral("id_linha_producao")].toInt() != 0) linhas << r;
+    }
+    return linhas;
+}
+
+// Lines whose boxes cannot be numbered are told to the operator when the station is started;
+// the run starts all the same and each of their boxes fails with the reason. The periodic
+// restarts set runs up too: the operator hears of it once, at the start.
+void avisaNumeracaoCaixa(const TF_ProducaoAutomatizada& janela, const TLinhaDaExecucao& linha,
+                         const TContextoProcessamento& contexto) {
+    if (janela.supervisor().state() != RunSupervisor::State::Starting) return;
+    const QString aviso =
+        AvisoNumeracaoCaixa(TAcessoBanco(contexto.banco()), linhasDaExecucao(janela, linha));
+    if (!aviso.isEmpty())
+        mostraAviso(QMessageBox::Warning, QStringLiteral(".:: Advertência ::."), aviso);
+}
+
+}  // namespace
 
 TProcessoRegistro::TProcessoRegistro(TF_ProducaoAutomatizada& janela) {
     TContextoProcessamento contexto;
@@ -21,6 +51,7 @@ TProcessoRegistro::TProcessoRegistro(TF_ProducaoAutomatizada& janela) {
     contexto.nomeEstacao = linha.nomeEstacao;
     contexto.vEsteira =
         contexto.linhaSelecionada[QStringLiteral("FORNECEDOR_ESTEIRA_AUTOMAT")].toString();
+    avisaNumeracaoCaixa(janela, linha, contexto);
     processamento_ = std::make_unique<TProcessamentoCaixa>(std::move(contexto));
     // The station's printer and name are read here, on the user-interface thread.
     estacaoEtiquetaErro_ = EstacaoEtiquetaErro(janela);

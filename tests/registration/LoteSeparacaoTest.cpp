@@ -297,6 +297,101 @@ INSTANTIATE_TEST_SUITE_P(SpreadSampling, AmostraColetada, ::testing::Values(0, 1
                              return std::string(info.param == 1 ? "On" : "Off");
                          });
 
+// The lot's last box is the one that completes it, by its samples or by the order item's
+// quantity; the first box of the next lot is not marked for the lot before it.
+struct CasoUltimaCaixa {
+    const char* nome;
+    QString destino;     // settings of destination UE
+    int quantidade;      // order item 5010's quantity, kg
+    int caixas;          // boxes of 21 kg gross (20 kg net) sent in order
+    QStringList marcas;  // "<lot>/<place> <sample> <last>" of each box
+};
+
+void PrintTo(const CasoUltimaCaixa& c, std::ostream* os) {
+    *os << c.nome;
+}
+
+class UltimaCaixaDoLote : public LoteSeparacao,
+                          public ::testing::WithParamInterface<CasoUltimaCaixa> {};
+
+TEST_P(UltimaCaixaDoLote, IsTheBoxThatCompletesTheLot) {
+    const CasoUltimaCaixa& caso = GetParam();
+    destino(caso.destino);
+    db.exec(QStringLiteral("update orvex_pcp.item_tabela_pcp set quantidade_produzir = %1"
+                           " where id_item_tabela_pcp = 5010")
+                .arg(caso.quantidade));
+    for (int n = 1; n <= caso.caixas; ++n) caixa(n, 21000);
+
+    EXPECT_EQ(coluna(QStringLiteral("select s.sequencia_lote || '/' || pe.sequencia_etiqueta"
+                                    "       || ' ' || pe.amostra || ' ' || pe.ultima_etiqueta_lote"
+                                    "  from orvex_pcp.pre_etiqueta pe"
+                                    "  join orvex_pcp.lote_separacao s"
+                                    "    on s.id_lote_separacao = pe.id_lote_separacao"
+                                    " where pe.sequencial_produto = 110"
+                                    " order by pe.id_pre_etiqueta")),
+              caso.marcas);
+}
+
+// First, last and one spread sample in 100 kg lots: the samples of a lot are its boxes 1, 4 and
+// 5 (the spread sample once 50 kg are produced, the last one when the lot is full).
+const QString kTresAmostrasEm100kg = QStringLiteral(
+    "qtde_maxima_kg_lote = 100, utiliza_coleta_lote = 1, coleta_primeira_caixa_lote = 1,"
+    " coleta_ultima_caixa_lote = 1, coleta_aleatoria_caixa_lote = 1, qtde_caixa_coleta_lote = 1");
+
+INSTANTIATE_TEST_SUITE_P(
+    Lote, UltimaCaixaDoLote,
+    ::testing::Values(
+        CasoUltimaCaixa{"ByItsSamples",
+                        kTresAmostrasEm100kg,
+                        100000,
+                        11,
+                        {"2/1 S 0", "2/2 N 0", "2/3 N 0", "2/4 S 0", "2/5 S 1", "3/1 S 0",
+                         "3/2 N 0", "3/3 N 0", "3/4 S 0", "3/5 S 1", "4/1 S 0"}},
+        // The first box is the lot's one sample; the boxes after it are not the last again.
+        CasoUltimaCaixa{"ByItsOnlySample",
+                        QString("qtde_maxima_kg_lote = 100, utiliza_coleta_lote = 1,"
+                                " coleta_primeira_caixa_lote = 1, coleta_aleatoria_caixa_lote = 1"),
+                        100000,
+                        3,
+                        {"2/1 S 1", "2/2 N 0", "2/3 N 0"}},
+        CasoUltimaCaixa{"ByTheOrderItemsQuantity",
+                        QString("qtde_maxima_kg_lote = 100"),
+                        60,
+                        3,
+                        {"2/1 N 0", "2/2 N 0", "2/3 N 1"}}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+// Kilograms are stored to the gram: a gross weight with a fraction of a gram, a packaging tare
+// that the packaging query subtracts in binary (0.85 - 0.8 kg) and a lot total that binary
+// addition would leave at 38.007000000000005 kg are stored as the grams they are.
+TEST_F(LoteSeparacao, KilogramsAreStoredToTheGram) {
+    // One piece: 0.8 kg box and 0.05 kg of packaging.
+    ASSERT_EQ(processo.ProcessaCaixa(QStringLiteral("0000010102000000001R1 01%19849,6g")).vERRO,
+              QString());
+    ASSERT_EQ(processo.ProcessaCaixa(stringCaixa(1010, kPreEtiquetaLote + 2, 1, 19857)).vERRO,
+              QString());
+
+    const auto numeros = [&](const QString& sql) {
+        QList<QList<double>> linhas;
+        for (const auto& linha : db.connection().execute(sql).rows) {
+            QList<double> valores;
+            for (const Value& v : linha) valores << v.toDouble();
+            linhas << valores;
+        }
+        return linhas;
+    };
+    EXPECT_EQ(numeros(QStringLiteral("select peso, tara_total, tara_embalagem, tara_caixa"
+                                     "  from orvex_pcp.lote_entrada order by id_lote_entrada")),
+              (QList<QList<double>>{{19.0, 0.85, 0.05, 0.8}, {19.007, 0.85, 0.05, 0.8}}));
+    EXPECT_EQ(numeros(QStringLiteral("select peso_liquido, tara from orvex_pcp.pre_etiqueta"
+                                     " where sequencial_produto = 110 and peso_liquido is not null"
+                                     " order by id_pre_etiqueta")),
+              (QList<QList<double>>{{19.0, 0.85}, {19.007, 0.85}}));
+    EXPECT_EQ(numeros(QStringLiteral("select peso_produzido from orvex_pcp.lote_separacao"
+                                     " where sequencial_produto = 110")),
+              (QList<QList<double>>{{38.007}}));
+}
+
 // A destination that takes no samples: the orders' boxes are not each the lot's last one, so the
 // order control still sees an order that has started and is not weighed to its end.
 TEST_F(LoteSeparacao, OrderOfALotWithoutSamplesStaysActiveForTheOrderControl) {

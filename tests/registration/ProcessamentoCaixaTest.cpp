@@ -25,6 +25,7 @@ struct CasoErro {
     QString mensagem;
     Value idPreEtiqueta;  // expected in the log row
     QString esteira = QStringLiteral("Serial");
+    QString ajuste = {};  // statements that set the plant up for the case
 };
 
 void PrintTo(const CasoErro& c, std::ostream* os) {
@@ -35,6 +36,7 @@ class ErrosDaCaixa : public PlantaRegistro, public ::testing::WithParamInterface
 
 TEST_P(ErrosDaCaixa, LogsTheErrorAndWritesNoLotEntry) {
     const CasoErro& caso = GetParam();
+    if (!caso.ajuste.isEmpty()) db.exec(caso.ajuste);
     TProcessamentoCaixa processo(contextoPlanta(db.connection(), caso.esteira));
     const qlonglong lotes = conta(QStringLiteral("orvex_pcp.lote_entrada"));
 
@@ -59,6 +61,10 @@ TEST_P(ErrosDaCaixa, LogsTheErrorAndWritesNoLotEntry) {
 }
 
 const Value kNulo = Value::null();
+// Line 1's factory code is "7A", and the company prints the factory code in its box numbers.
+const QString kFabrica7A = QStringLiteral(
+    "update orvex_pcp.linha_producao set codigo_fabrica = '7A' where id_linha_producao = 1;"
+    "update orvex_pcp.parametro_numero_etiqueta set imprime_empresa = 1");
 
 INSTANTIATE_TEST_SUITE_P(
     Registro, ErrosDaCaixa,
@@ -66,9 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
         CasoErro{"E0001", stringCaixa(0, 1000000001, 4, 20000), m::ERROR_0001, Value(1000000001LL)},
         CasoErro{"E0002", stringCaixa(1001, 1000000001, 4, 0), m::ERROR_0002, Value(1000000001LL)},
         CasoErro{"E0004", stringCaixa(1001, 1999999999, 4, 20000), m::ERROR_0004, kNulo},
-        // Pre-label 1000000003 was printed for product 1003.
+        // Pre-label 1000000003 was printed for product 1003: the box exists, its row keeps it.
         CasoErro{"E0004OtherProductsPreLabel", stringCaixa(1001, 1000000003, 4, 20000),
-                 m::ERROR_0004, kNulo},
+                 QStringLiteral("ERROR_0004: Código não gerado no encaixotamento (Caixa não "
+                                "existe): produto 1001 difere do produto da pré-etiqueta 1003"),
+                 Value(1000000003LL)},
         CasoErro{"E0005", stringCaixa(1001, 1000000011, 4, 20000), m::ERROR_0005,
                  Value(1000000011LL)},
         CasoErro{"E0006", stringCaixa(1005, 1000000005, 4, 20000), m::ERROR_0006,
@@ -96,7 +104,19 @@ INSTANTIATE_TEST_SUITE_P(
         CasoErro{"E0021", stringCaixa(1008, 1000000008, 4, 20000), m::ERROR_0021,
                  Value(1000000008LL)},
         CasoErro{"E0022", stringCaixa(1009, 1000000009, 4, 20000),
-                 m::ERROR_0022(QStringLiteral("512"), 5), Value(1000000009LL)}),
+                 m::ERROR_0022(QStringLiteral("512"), 5), Value(1000000009LL)},
+        // Neither the order item nor the product has validity days: no expiry is made up.
+        CasoErro{"E9999NoValidityDays", stringCaixa(1001, 1000000001, 4, 20000),
+                 QStringLiteral("ERROR_9999: Erro geral: produto sem dias de validade: 1001"),
+                 Value(1000000001LL), QStringLiteral("Serial"),
+                 QStringLiteral("update orvex_ven.produto set dias_validade = null"
+                                " where sequencial_produto = 101")},
+        // The company appends the line's factory code to the box number, and it is no number.
+        CasoErro{"E9999FactoryCodeNotANumber", stringCaixa(1001, 1000000001, 4, 20000),
+                 QStringLiteral("ERROR_9999: Erro geral: número da caixa não gerado: código de "
+                                "fábrica \"7A\" da linha 1 não é um número (a empresa o imprime "
+                                "no número da caixa)"),
+                 Value(1000000001LL), QStringLiteral("Serial"), kFabrica7A}),
     nomeDoCaso<CasoErro>);
 
 // Two faults in one box: the first check in the processing's order decides its error.
@@ -135,8 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
                         m::ERROR_0005},
         CasoPrecedencia{"UnknownPreLabelAndNoWeight", stringCaixa(1001, 1999999999, 4, 0),
                         m::ERROR_0004},
-        CasoPrecedencia{"OtherProductsPreLabelAndWeightOver",
-                        stringCaixa(1001, 1000000003, 4, 27000), m::ERROR_0004},
+        CasoPrecedencia{
+            "OtherProductsPreLabelAndWeightOver", stringCaixa(1001, 1000000003, 4, 27000),
+            m::ERROR_0004 +
+                QStringLiteral(": produto 1001 difere do produto da pré-etiqueta 1003")},
         CasoPrecedencia{"InactiveLineAndNoWeight", stringCaixa(1001, 1000000010, 4, 0),
                         m::ERROR_0014},
         CasoPrecedencia{"NoWeightAndPiecesOver", stringCaixa(1001, 1000000001, 25, 0),
@@ -438,6 +460,47 @@ TEST_F(PlantaRegistro, LabelThatCannotStartTurnsTheBoxIntoAFailedOne) {
     // Answered once, as failed: the box has no label.
     EXPECT_EQ(eventos, QStringList({QStringLiteral("etiqueta 00000001"), "erro " + idFalha,
                                     "400: ERROR_9992: Erro na impressão da etiqueta testeira"}));
+}
+
+// A box no number can be made for is not registered: it fails with the reason, leaves nothing in
+// a lot, gets no label and draws no box number; once the factory code is a number it registers.
+TEST_F(PlantaRegistro, ABoxThatCannotBeNumberedFailsAndLeavesNothingRegistered) {
+    db.exec(kFabrica7A);
+    TProcessamentoCaixa processo(contextoPlanta(db.connection(), QStringLiteral("Torfresma")));
+    QStringList eventos;
+    processo.PreparaEtiqueta = [&](TCaixa& caixa) {
+        eventos << QStringLiteral("etiqueta ") + caixa.numeroCaixa;
+    };
+    processo.RespostaTorfresma = [&](const QString& texto) {
+        eventos << texto;
+        return true;
+    };
+    processo.ImpressaoErro = [&](int, const QString& idLog, double) { eventos << "erro " + idLog; };
+    // Product 1010 goes to a destination that separates lots.
+    const QString dados = stringCaixa(1010, 2000000001, 4, 20000);
+
+    processo.ProcessaCaixa(dados);
+
+    EXPECT_EQ(eventos,
+              QStringList({"erro 100",
+                           "400: ERROR_9999: Erro geral: número da caixa não gerado: código de "
+                           "fábrica \"7A\" da linha 1 não é um número (a empresa o imprime no "
+                           "número da caixa)"}));
+    EXPECT_EQ(conta(QStringLiteral("orvex_pcp.lote_entrada")), 0);
+    EXPECT_EQ(valor(QStringLiteral("select count(*) from orvex_pcp.lote_separacao"
+                                   " where sequencial_produto = 110"))
+                  .toInt64(),
+              0);
+    EXPECT_TRUE(valor(QStringLiteral("select id_lote_separacao from orvex_pcp.pre_etiqueta"
+                                     " where id_pre_etiqueta = 2000000001"))
+                    .isVoid());
+
+    eventos.clear();
+    db.exec(
+        QStringLiteral("update orvex_pcp.linha_producao set codigo_fabrica = '7'"
+                       " where id_linha_producao = 1"));
+    processo.ProcessaCaixa(dados);
+    EXPECT_EQ(eventos, QStringList({"etiqueta 00000001007", m::RespostaTorfresmaOk}));
 }
 
 TEST_F(PlantaRegistro, ReadingStepErrorIsReportedWithoutRegistration) {

@@ -5,6 +5,7 @@
 #include "dialogs/U_Preview.h"
 #include "registration/MensagensEstacao.h"
 #include "station/ModeloProducao.h"
+#include "station/ProcessoRegistro.h"
 #include "station/TabelaErros.h"
 
 #include <QComboBox>
@@ -324,6 +325,58 @@ TEST_F(EstacaoTest, InicioAutomaticoDoHost) {
     EXPECT_EQ(w.linhaSelecionada(), 3.0);
     EXPECT_FALSE(stationAutostart().has_value());
 }
+
+// The company prints the factory code in its box numbers and line 1's is "F1": starting the
+// station on a line whose boxes cannot be numbered warns the operator, and the station runs (each
+// such box fails with the reason). The periodic restart does not warn again.
+struct CasoNumeracao {
+    const char* nome;
+    int linha;
+    const char* aviso;  // the whole warning line; empty for none
+};
+
+void PrintTo(const CasoNumeracao& c, std::ostream* os) {
+    *os << c.nome;
+}
+
+class AvisoNumeracao : public EstacaoTest, public ::testing::WithParamInterface<CasoNumeracao> {};
+
+TEST_P(AvisoNumeracao, NoInicioDaEstacao) {
+    db.exec(QStringLiteral(
+        "update orvex_pcp.linha_producao set codigo_fabrica = 'F1' where id_linha_producao = 1;"
+        "update orvex_pcp.parametro_numero_etiqueta set imprime_empresa = 1"));
+    auto& w = abreJanela();
+    w.setFabricaProcesso([&w] { return std::make_unique<TProcessoRegistro>(w); });
+    selecionaLinha(GetParam().linha);
+    setHeadless(true);
+    const auto avisosDe = [](const std::function<void()>& acao) {
+        testing::internal::CaptureStderr();
+        acao();
+        return QString::fromUtf8(testing::internal::GetCapturedStderr().c_str())
+            .split(u'\n', Qt::SkipEmptyParts)
+            .filter(QStringLiteral(".:: Advertência ::."));
+    };
+
+    const QStringList noInicio = avisosDe([&] { w.btnInicio->click(); });
+    const QStringList noReinicio = avisosDe([&] { w.TimerThreadTimer(); });
+    setHeadless(false);
+
+    const QString aviso = QString::fromUtf8(GetParam().aviso);
+    EXPECT_EQ(noInicio, aviso.isEmpty() ? QStringList() : QStringList{aviso});
+    EXPECT_TRUE(w.emExecucao());
+    EXPECT_EQ(noReinicio, QStringList());
+}
+
+const char* const kAvisoLinha1 =
+    ".:: Advertência ::.: Número da caixa não pode ser gerado: código de fábrica \"F1\" da "
+    "linha 1 não é um número (a empresa o imprime no número da caixa). As caixas serão "
+    "recusadas até que seja corrigido.";
+
+INSTANTIATE_TEST_SUITE_P(Janela, AvisoNumeracao,
+                         ::testing::Values(CasoNumeracao{"LinhaDoCodigo", 1, kAvisoLinha1},
+                                           CasoNumeracao{"OutraLinha", 2, ""},
+                                           CasoNumeracao{"Todas", 0, kAvisoLinha1}),
+                         [](const auto& info) { return std::string(info.param.nome); });
 
 }  // namespace
 }  // namespace orvex::test

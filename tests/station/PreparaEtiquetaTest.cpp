@@ -158,7 +158,7 @@ TEST_F(PreparaEtiquetaPlanta, FillsTheRecordOfARegisteredBox) {
     EXPECT_EQ(e.qtdPC, 0);
     EXPECT_EQ(e.unidadeMedidaProduto, s("P"));
     EXPECT_EQ(e.idIdioma.toInt(), 14);
-    EXPECT_EQ(e.idLayoutImpressao, 1);  // the order item names none: the product's
+    EXPECT_EQ(e.idLayoutImpressao, 1);  // the order item's
     EXPECT_EQ(e.numeroLote, 77);
     EXPECT_EQ(e.idParametroLote, 1);
     EXPECT_EQ(e.tipoEmbalagem.toInt(), 1);
@@ -380,7 +380,23 @@ TEST_F(PreparaEtiquetaPlanta, ALotNumberThatIsNotANumberPrintsZero) {
 
 // --- Layout ---------------------------------------------------------------------------------
 
-class LayoutDaEtiqueta : public PreparaEtiquetaPlanta {
+// The order item decides the layout whenever it has a row; the product's layout is used only
+// when it has none (a reprocessing line, or a box whose product query found nothing).
+struct CasoLayout {
+    const char* nome;
+    QString ajuste;  // statements that set the plant up for the case
+    bool semItem;    // the order item has no row for the box
+    const char* operacao;
+    int informarLayoutReprocesso;
+    double layout;
+};
+
+void PrintTo(const CasoLayout& c, std::ostream* os) {
+    *os << c.nome;
+}
+
+class LayoutDaEtiqueta : public PreparaEtiquetaPlanta,
+                         public ::testing::WithParamInterface<CasoLayout> {
 protected:
     void SetUp() override {
         PreparaEtiquetaPlanta::SetUp();
@@ -389,51 +405,48 @@ protected:
               " VALUES (5, 'Da ordem', 1, 1);"
               "INSERT INTO orvex_ven.layout_exp (id_layout_exp, descricao, ativo, novo_layout)"
               " VALUES (6, 'Reprocesso', 1, 1)"));
-        caixa = caixaRegistrada();
     }
-
-    double layout(const TContextoProcessamento& contexto) {
-        return TPreparaEtiqueta(contexto, trabalhos.contexto()).BuscaLayoutEtiqueta(caixa);
-    }
-
-    TCaixa caixa;
 };
 
-TEST_F(LayoutDaEtiqueta, TheOrderItemsLayoutWins) {
-    db.exec(
-        s("update orvex_pcp.item_tabela_pcp set id_layout_exp = 5 where id_item_tabela_pcp = "
-          "5011"));
-    EXPECT_EQ(layout(contextoPlanta(db.connection())), 5);
-}
-
-TEST_F(LayoutDaEtiqueta, AnItemWithoutLayoutTakesTheProducts) {
-    EXPECT_EQ(layout(contextoPlanta(db.connection())), 1);
-}
-
-TEST_F(LayoutDaEtiqueta, AnInactiveProductLayoutGivesZero) {
-    db.exec(s("update orvex_ven.layout_exp set ativo = 0 where id_layout_exp = 1"));
-    EXPECT_EQ(layout(contextoPlanta(db.connection())), 0);
-}
-
-TEST_F(LayoutDaEtiqueta, ReprocessingOperationsMayAskForTheReprocessingLayout) {
-    db.exec(
-        s("update orvex_pcp.item_tabela_pcp set id_layout_exp = 5,"
-          " id_layout_exp_reprocesso = 6 where id_item_tabela_pcp = 5011"));
+TEST_P(LayoutDaEtiqueta, IsTheOrderItemsWhenItHasARow) {
+    const CasoLayout& caso = GetParam();
+    TCaixa caixa = caixaRegistrada();
+    if (!caso.ajuste.isEmpty()) db.exec(caso.ajuste);
+    if (caso.semItem) caixa.detalhesProduto = TRegistro();
+    caixa.Operacao = s(caso.operacao);
     TContextoProcessamento contexto = contextoPlanta(db.connection());
-    contexto.parametros.define(s("informar_layout_reprocesso"), 1);
-    caixa.Operacao = s("RP");
-    EXPECT_EQ(layout(contexto), 6);
-    caixa.Operacao = s("D");
-    EXPECT_EQ(layout(contexto), 5);
+    contexto.parametros.define(s("informar_layout_reprocesso"), caso.informarLayoutReprocesso);
+
+    EXPECT_EQ(TPreparaEtiqueta(contexto, trabalhos.contexto()).BuscaLayoutEtiqueta(caixa),
+              caso.layout);
 }
 
-TEST_F(LayoutDaEtiqueta, ReprocessingLinesTakeTheProductsLayout) {
-    db.exec(
-        s("update orvex_pcp.item_tabela_pcp set id_layout_exp = 5 where id_item_tabela_pcp = "
-          "5011"));
-    caixa.Operacao = s("RE");
-    EXPECT_EQ(layout(contextoPlanta(db.connection())), 1);
-}
+const QString kItemComLayouts5e6 =
+    s("update orvex_pcp.item_tabela_pcp set id_layout_exp = 5, id_layout_exp_reprocesso = 6"
+      " where id_item_tabela_pcp = 5011");
+
+INSTANTIATE_TEST_SUITE_P(
+    Etiqueta, LayoutDaEtiqueta,
+    ::testing::Values(
+        CasoLayout{"OrderItemsLayout", kItemComLayouts5e6, false, "D", 0, 5},
+        // An export order's item that names no layout does not print the product's (domestic)
+        // label: layout 0, which the label job refuses.
+        CasoLayout{"OrderItemWithoutLayoutGivesZero",
+                   s("update orvex_pcp.item_tabela_pcp set id_layout_exp = null"
+                     " where id_item_tabela_pcp = 5011"),
+                   false, "D", 0, 0},
+        CasoLayout{"OrderItemNamesAnInactiveLayout",
+                   s("update orvex_ven.layout_exp set ativo = 0 where id_layout_exp = 1"), false,
+                   "D", 0, 1},
+        CasoLayout{"WithoutOrderItemRowTheProducts", kItemComLayouts5e6, true, "D", 0, 1},
+        CasoLayout{"WithoutOrderItemRowAnInactiveProductLayoutGivesZero",
+                   s("update orvex_ven.layout_exp set ativo = 0 where id_layout_exp = 1"), true,
+                   "D", 0, 0},
+        CasoLayout{"ReprocessingOperationTakesTheReprocessingLayout", kItemComLayouts5e6, false,
+                   "RP", 1, 6},
+        CasoLayout{"ReprocessingLayoutOnlyForReprocessing", kItemComLayouts5e6, false, "D", 1, 5},
+        CasoLayout{"ReprocessingLinesTakeTheProducts", kItemComLayouts5e6, false, "RE", 0, 1}),
+    [](const auto& info) { return std::string(info.param.nome); });
 
 // --- Failures -------------------------------------------------------------------------------
 
@@ -614,17 +627,32 @@ TEST_F(EtiquetaNaPorta, TheLabelOfARegisteredBoxCarriesItsLotEntry) {
 
 // A label that did not print leaves the box in stock without its label: the box is reported as
 // failed (ERROR_9992) while its lot entry stays, so that its label can be printed again from it.
-TEST_F(EtiquetaNaPorta, ALabelThatCannotBePrintedReportsTheBoxAsFailed) {
-    const QString porta = pasta.filePath(s("sem-pasta/impressora.zpl"));
+// The operator is told why: a port that does not open, or a layout that does not exist (an order
+// item that names none gives layout 0).
+struct CasoNaoImpressa {
+    const char* nome;
+    QString ajuste;  // statements that set the plant up for the case
+    const char* porta;
+    const char* mensagem;  // %1: the port
+};
+
+void PrintTo(const CasoNaoImpressa& c, std::ostream* os) {
+    *os << c.nome;
+}
+
+class EtiquetaNaoImpressa : public EtiquetaNaPorta,
+                            public ::testing::WithParamInterface<CasoNaoImpressa> {};
+
+TEST_P(EtiquetaNaoImpressa, ReportsTheBoxAsFailed) {
+    const CasoNaoImpressa& caso = GetParam();
+    if (!caso.ajuste.isEmpty()) db.exec(caso.ajuste);
+    const QString porta = pasta.filePath(s(caso.porta));
 
     const TCaixa& caixa = registraComPorta(porta);
 
     EXPECT_EQ(caixa.vERRO, m::ERROR_9992);
     EXPECT_FALSE(QFile::exists(porta));
-    EXPECT_EQ(
-        mensagens,
-        QStringList{
-            s("Problemas ao abrir conexão com a porta %1 da impressora ! (20, som)").arg(porta)});
+    EXPECT_EQ(mensagens, QStringList{QString::fromUtf8(caso.mensagem).replace(s("%1"), porta)});
     const QString retorno = stringCaixa(1001, 1000000001, 4, 20000);
     // The registered box's row, the label's failure naming the lot entry, the failed box's row.
     const QStringList registrada = {"100",
@@ -649,6 +677,20 @@ TEST_F(EtiquetaNaPorta, ALabelThatCannotBePrintedReportsTheBoxAsFailed) {
               QList<QStringList>({{"1", "00000001", "101", "19", "501", "5011"}}));
     EXPECT_EQ(respostas, QStringList{m::PrefixoRespostaTorfresmaErro + m::ERROR_9992});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Etiqueta, EtiquetaNaoImpressa,
+    ::testing::Values(
+        CasoNaoImpressa{"PortThatDoesNotOpen",
+                        {},
+                        "sem-pasta/impressora.zpl",
+                        "Problemas ao abrir conexão com a porta %1 da impressora ! (20, som)"},
+        CasoNaoImpressa{"OrderItemWithoutLayout",
+                        s("update orvex_pcp.item_tabela_pcp set id_layout_exp = null"
+                          " where id_item_tabela_pcp = 5011"),
+                        "impressora.zpl",
+                        "Verifique a existência do Layout Informado(0)! (20, som)"}),
+    [](const auto& info) { return std::string(info.param.nome); });
 
 // --- A registered box whose reply never reached its conveyor ---------------------------------
 

@@ -82,6 +82,9 @@ INSERT INTO orvex_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequen
 
 INSERT INTO orvex_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao, prioridade_producao, id_ordem_venda, quantidade_produzir, tolerancia, tipo_unidade_medida, qtd_minima_pecas, qtd_maxima_pecas, limite_minimo_peso, limite_maximo_peso, id_parametro_lote, sexo) VALUES (5020, 502, 110, 'A', 1, 9003, 100000, 0, 'P', 1, 20, 15, 25, NULL, NULL);
 
+-- Every order item prints the box label layout 1.
+UPDATE orvex_pcp.item_tabela_pcp SET id_layout_exp = 1;
+
 -- Order 512 already labelled 95 kg of product 1009 in a lot of the day.
 INSERT INTO orvex_pcp.lote_separacao (id_lote_separacao, codigo_empresa, data_lote, sequencial_produto, sequencia_lote, peso_limite_lote, peso_produzido, total_amostras, situacao) VALUES (900, 1, '2026-03-10 00:00:00', 109, 1, 100, 95, 0, 'A');
 INSERT INTO orvex_pcp.pre_etiqueta (id_pre_etiqueta, id_linha_producao, sequencial_produto, id_tabela_pcp, amostra, amostra_automatica, ultima_etiqueta_lote, peso_liquido, id_lote_separacao, sequencia_etiqueta, data_criacao) VALUES (1900000001, 1, 109, 512, 'N', 0, 0, 95, 900, 1, '2026-03-10 09:00:00');
