@@ -379,9 +379,9 @@ bool TCanalPerifericos::RespondeEsteira(TContextoCanal& ctx, const QString& resp
     }
     ctx.monitor().registraErro(
         QStringLiteral("Conexão da esteira encerrada, resposta não enviada: ") + resposta);
-    // A reply that never went out is not repeated from memory: the message sent again is
-    // processed, and the database says what its box became.
-    esqueceMensagemAtual(ctx);
+    // A reply that never reached its conveyor is not repeated from memory: the message sent
+    // again is processed, and the database says what its box became.
+    if (origemAtual_) esqueceMensagemAtual(ctx);
     return false;
 }
 
