@@ -38,16 +38,19 @@ bool EstacaoProcesso::inicia(int linha, const QStringList& opcoes, int limiteMs)
                     QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")),
                     QStringLiteral("--start")} +
             opcoes);
-    const qsizetype inicio = saida_.size();
-    const QDeadlineTimer limite(limiteMs);
-    while (!limite.hasExpired()) {
-        if (!processo_.waitForReadyRead(static_cast<int>(qMax<qint64>(1, limite.remainingTime()))))
-            break;
-        drena();
-        if (saida_.indexOf(QStringLiteral("ERP Disponível"), inicio) >= 0) return true;
-    }
+    return aguardaSaida(QStringLiteral("ERP Disponível"), saida_.size(), limiteMs);
+}
+
+bool EstacaoProcesso::aguardaSaida(const QString& texto, qsizetype desde, int limiteMs) {
     drena();
-    return false;
+    const QDeadlineTimer limite(limiteMs);
+    while (saida_.indexOf(texto, desde) < 0) {
+        if (limite.hasExpired() ||
+            !processo_.waitForReadyRead(static_cast<int>(qMax<qint64>(1, limite.remainingTime()))))
+            return false;
+        drena();
+    }
+    return true;
 }
 
 void EstacaoProcesso::mata() {

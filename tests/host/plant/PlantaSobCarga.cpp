@@ -33,6 +33,20 @@ void inserePreEtiqueta(Connection& c, qlonglong id, int linha, int sequencialPro
               p);
 }
 
+int produtoDaPreEtiqueta(qlonglong preEtiqueta) {
+    return 101 + static_cast<int>((preEtiqueta - 1000000001) % 3);
+}
+
+QByteArray caixaTorfresma(qlonglong preEtiqueta) {
+    const int tipo = produtoDaPreEtiqueta(preEtiqueta) - 101;
+    const int gramas[] = {20000, 15000, 10000};
+    return QStringLiteral("%1%2R1 10%%3g")
+        .arg(1001 + tipo, 9, 10, QChar(u'0'))
+        .arg(preEtiqueta, 10, 10, QChar(u'0'))
+        .arg(gramas[tipo])
+        .toLatin1();
+}
+
 bool Esteira::conecta(quint16 porta) {
     socket_.abort();
     socket_.connectToHost(QHostAddress::LocalHost, porta);

@@ -24,6 +24,11 @@ void itensSemFim(Connection& c);
 // given.
 void inserePreEtiqueta(Connection& c, qlonglong id, int linha, int sequencialProduto,
                        const QString& codigo = {});
+// The demo's products in turn by pre-label (sequencial_produto 101, 102, 103 for 1001, 1002,
+// 1003), and a "Torfresma" box string of that pre-label's product with a weight its order item
+// takes.
+int produtoDaPreEtiqueta(qlonglong preEtiqueta);
+QByteArray caixaTorfresma(qlonglong preEtiqueta);
 
 struct Desfecho {
     enum class Tipo {
