@@ -8,6 +8,8 @@ packages=(
     libsqlite3-dev libpq-dev postgresql libcups2-dev cups cups-client
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth socat
+    # the plant server tests make their own certificate authority and server certificate
+    openssl
     # the PLC simulator (sim/plc_opcua.js) runs on Node.js
     nodejs
     # clang with libFuzzer and the sanitizers' symbolizer: the fuzz targets (tests/fuzz)

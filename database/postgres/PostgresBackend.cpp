@@ -4,7 +4,6 @@
 #include "database/ResultShape.h"
 
 #include <QUrl>
-#include <QUrlQuery>
 
 #include <libpq-fe.h>
 
@@ -166,16 +165,36 @@ bool PostgresBackend::isUri(const QString& target) {
            target.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
 }
 
+// Cut from the URI's own text rather than through a URL parser: libpq's URIs may name several
+// hosts ("h1:5432,h2:5432", for a standby), which a URL parser refuses, and the URI shown, or
+// given again for the station's second connection, must still reach the same servers. The
+// parts are found as libpq finds them: credentials end at the first '@' before any '/'.
 QString PostgresBackend::redacted(const QString& uri) {
-    QUrl url(uri);
-    if (!url.isValid()) return QStringLiteral("postgresql://(invalid URI)");
-    url.setPassword({});
-    QUrlQuery query(url);
-    if (query.hasQueryItem(QStringLiteral("password"))) {
-        query.removeAllQueryItems(QStringLiteral("password"));
-        url.setQuery(query);
+    const qsizetype schemeEnd = uri.indexOf(QLatin1String("://"));
+    if (schemeEnd < 0) return QStringLiteral("postgresql://(invalid URI)");
+    QString shown = uri;
+    const qsizetype userStart = schemeEnd + 3;
+    const qsizetype firstSlash = shown.indexOf(u'/', userStart);
+    const qsizetype userEnd = shown.indexOf(u'@', userStart);
+    qsizetype hostStart = userStart;
+    if (userEnd >= 0 && (firstSlash < 0 || userEnd < firstSlash)) {
+        const qsizetype passwordStart = shown.indexOf(u':', userStart);
+        if (passwordStart >= 0 && passwordStart < userEnd)
+            shown.remove(passwordStart, userEnd - passwordStart);
+        hostStart = shown.indexOf(u'@', userStart) + 1;
     }
-    return url.toString();
+    const qsizetype queryStart = shown.indexOf(u'?', hostStart);
+    if (queryStart >= 0) {
+        QStringList kept;
+        for (const QString& item : shown.mid(queryStart + 1).split(u'&', Qt::SkipEmptyParts)) {
+            // libpq decodes the names of parameters too.
+            const QString name = QUrl::fromPercentEncoding(item.section(u'=', 0, 0).toUtf8());
+            if (name != QLatin1String("password")) kept << item;
+        }
+        shown.truncate(queryStart);
+        if (!kept.isEmpty()) shown += u'?' + kept.join(u'&');
+    }
+    return shown;
 }
 
 PostgresBackend::PostgresBackend(const QString& uri, Session& session)

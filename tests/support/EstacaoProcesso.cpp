@@ -47,17 +47,24 @@ void EstacaoProcesso::lanca(int linha, const QStringList& opcoes) {
 }
 
 int EstacaoProcesso::aguarda(const QStringList& textos, int limiteMs) {
+    return aguardaUmDe(textos, inicioDaSaida_, limiteMs);
+}
+
+bool EstacaoProcesso::aguardaSaida(const QString& texto, qsizetype desde, int limiteMs) {
+    return aguardaUmDe({texto}, desde, limiteMs) == 0;
+}
+
+int EstacaoProcesso::aguardaUmDe(const QStringList& textos, qsizetype desde, int limiteMs) {
+    drena();
     const QDeadlineTimer limite(limiteMs);
     for (;;) {
         for (int i = 0; i < textos.size(); ++i)
-            if (saida_.indexOf(textos[i], inicioDaSaida_) >= 0) return i;
+            if (saida_.indexOf(textos[i], desde) >= 0) return i;
         if (limite.hasExpired() ||
             !processo_.waitForReadyRead(static_cast<int>(qMax<qint64>(1, limite.remainingTime()))))
-            break;
+            return -1;
         drena();
     }
-    drena();
-    return -1;
 }
 
 void EstacaoProcesso::mata() {

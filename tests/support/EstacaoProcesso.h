@@ -38,12 +38,17 @@ public:
     bool rodando() const { return processo_.state() != QProcess::NotRunning; }
     qint64 pid() const { return processo_.processId(); }
 
+    // Waits until the station prints `texto` after the first `desde` characters of its output
+    // (saida()); false when it did not within the time or the process ended.
+    bool aguardaSaida(const QString& texto, qsizetype desde, int limiteMs = 60000);
+
     // Takes what the station printed so far (its pipe never fills while a test does other things).
     void drena();
     // Everything the station printed, over every start.
     QString saida();
 
 private:
+    int aguardaUmDe(const QStringList& textos, qsizetype desde, int limiteMs);
     QString banco_;
     QProcess processo_;
     QString saida_;

@@ -36,17 +36,6 @@ qint64 numero(Connection& c, const QString& sql, const Params& p = {}) {
     return rs.rows.empty() ? 0 : rs.rows.front().front().toInt64();
 }
 
-// A "Torfresma" box of the demo's product cycle (1001, 1002, 1003 by pre-label) and its weight.
-QByteArray caixaTorfresma(qlonglong preEtiqueta) {
-    const int tipo = static_cast<int>((preEtiqueta - 1000000001) % 3);
-    const int gramas[] = {20000, 15000, 10000};
-    return QStringLiteral("%1%2R1 10%%3g")
-        .arg(1001 + tipo, 9, 10, QChar(u'0'))
-        .arg(preEtiqueta, 10, 10, QChar(u'0'))
-        .arg(gramas[tipo])
-        .toLatin1();
-}
-
 class PlantaNoServidor : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -66,7 +55,7 @@ protected:
             test::inserePreEtiqueta(c, kPreEtiquetasAplipack + n, 2, 101 + (n - 1) % 3,
                                     QStringLiteral("P%1").arg(n, 6, 10, QChar(u'0')));
         for (qlonglong pre = kPreEtiquetasTorfresma; pre < kPreEtiquetasTorfresma + kCaixas; ++pre)
-            test::inserePreEtiqueta(c, pre, 3, 101 + static_cast<int>((pre - 1000000001) % 3));
+            test::inserePreEtiqueta(c, pre, 3, test::produtoDaPreEtiqueta(pre));
         t.commit();
     }
 
@@ -247,7 +236,7 @@ TEST_F(PlantaNoServidor, ServerGoingAwayMidRun) {
     QStringList aprovadas;  // pre-labels answered "200"
     const auto envia = [&](int mataAposMs) {
         const qlonglong pre = proxima++;
-        EXPECT_TRUE(esteira.envia(caixaTorfresma(pre)));
+        EXPECT_TRUE(esteira.envia(test::caixaTorfresma(pre)));
         if (mataAposMs >= 0) {
             processaEventos(QDeadlineTimer(mataAposMs));
             terminaSessoes(*admin);
@@ -274,14 +263,14 @@ TEST_F(PlantaNoServidor, ServerGoingAwayMidRun) {
     terminaSessoes(*admin);
     EXPECT_EQ(envia(-1), QStringLiteral("400: ERROR_9999: Erro geral"));
     const qlonglong esperando = proxima++;
-    EXPECT_TRUE(esteira.envia(caixaTorfresma(esperando)));
+    EXPECT_TRUE(esteira.envia(test::caixaTorfresma(esperando)));
     EXPECT_EQ(esteira.resposta(QDeadlineTimer(3000)),
               QStringLiteral("400: ERROR_9999: Erro geral: banco de dados indisponível"));
     admin->postgres()->runNativeScript(
         QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(nomeBanco()));
     QString resposta;
     for (QDeadlineTimer limite(90000); !limite.hasExpired() && !resposta.startsWith(u"200");) {
-        EXPECT_TRUE(esteira.envia(caixaTorfresma(esperando)));
+        EXPECT_TRUE(esteira.envia(test::caixaTorfresma(esperando)));
         resposta = esteira.resposta(QDeadlineTimer(5000));
         if (resposta.isEmpty()) continue;
         EXPECT_TRUE(resposta.startsWith(u"200") ||

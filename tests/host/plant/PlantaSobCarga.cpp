@@ -1,6 +1,8 @@
 #include "tests/host/plant/PlantaSobCarga.h"
 
 #include <cmath>
+#include <set>
+#include <utility>
 
 namespace orvex::test {
 
@@ -31,6 +33,20 @@ void inserePreEtiqueta(Connection& c, qlonglong id, int linha, int sequencialPro
                              " ultima_etiqueta_lote) values (:id, :codigo, :linha, :produto, 'N',"
                              " 0, 0)"),
               p);
+}
+
+int produtoDaPreEtiqueta(qlonglong preEtiqueta) {
+    return 101 + static_cast<int>((preEtiqueta - 1000000001) % 3);
+}
+
+QByteArray caixaTorfresma(qlonglong preEtiqueta) {
+    const int tipo = produtoDaPreEtiqueta(preEtiqueta) - 101;
+    const int gramas[] = {20000, 15000, 10000};
+    return QStringLiteral("%1%2R1 10%%3g")
+        .arg(1001 + tipo, 9, 10, QChar(u'0'))
+        .arg(preEtiqueta, 10, 10, QChar(u'0'))
+        .arg(gramas[tipo])
+        .toLatin1();
 }
 
 bool Esteira::conecta(quint16 porta) {
@@ -72,13 +88,17 @@ QString Desfecho::descricao() const {
 
 std::map<qlonglong, Desfecho> desfechosPorPreEtiqueta(Connection& c) {
     std::map<qlonglong, Desfecho> d;
+    std::set<std::pair<qlonglong, qint64>> entradas;
     const ResultSet rs = c.execute(
         QStringLiteral("select id_pre_etiqueta, id_lote_entrada, mensagem_erro"
                        " from orvex_pcp.producao_automatica where id_pre_etiqueta is not null"
                        " order by id_producao_automatica"));
     for (const auto& linha : rs.rows) {
         Desfecho& x = d[linha[0].toInt64()];
-        if (!linha[1].isVoid()) ++x.lotes;
+        if (!linha[1].isVoid()) {
+            ++x.lotes;
+            if (entradas.emplace(linha[0].toInt64(), linha[1].toInt64()).second) ++x.entradas;
+        }
         const QString mensagem = linha[2].toString();
         if (mensagem == u"Gerado Lote Entrada") {
             ++x.gerados;

@@ -24,6 +24,11 @@ void itensSemFim(Connection& c);
 // given.
 void inserePreEtiqueta(Connection& c, qlonglong id, int linha, int sequencialProduto,
                        const QString& codigo = {});
+// The demo's products in turn by pre-label (sequencial_produto 101, 102, 103 for 1001, 1002,
+// 1003), and a "Torfresma" box string of that pre-label's product with a weight its order item
+// takes.
+int produtoDaPreEtiqueta(qlonglong preEtiqueta);
+QByteArray caixaTorfresma(qlonglong preEtiqueta);
 
 struct Desfecho {
     enum class Tipo {
@@ -32,10 +37,11 @@ struct Desfecho {
         Perdida,     // no row at all
         Dobrada      // anything else: two lot entries, a lot entry without its row, ...
     };
-    qint64 lotes = 0;    // log rows with a lot entry
-    qint64 gerados = 0;  // "Gerado Lote Entrada" rows
-    qint64 falhas = 0;   // rows of a failed box
-    QString erro;        // the error code of its last failed row ("ERROR_0002")
+    qint64 lotes = 0;     // log rows with a lot entry
+    qint64 entradas = 0;  // distinct lot entries its rows name
+    qint64 gerados = 0;   // "Gerado Lote Entrada" rows
+    qint64 falhas = 0;    // rows of a failed box
+    QString erro;         // the error code of its last failed row ("ERROR_0002")
     Tipo tipo() const;
     QString descricao() const;
 };
