@@ -14,6 +14,19 @@
 
 namespace orvex {
 
+// What the places of a parameter in a statement say of its type, for an engine that types a
+// placeholder from its places before it sees a value.
+enum class ParamPlace {
+    // A column, a function's argument or a cast gives the type (as Oracle converts a bound value
+    // to the column's type).
+    Settled,
+    // Nothing does: every place is an operand of a concatenation, or a bare result column.
+    Open,
+    // An operand of arithmetic or of a comparison with a whole-number literal (`:PESO * 1000`,
+    // `:N > 1`): a number, whatever else its other places would make of it.
+    Number,
+};
+
 // One statement ready for an engine: its text with positional placeholders, and for each
 // placeholder (1-based position = index + 1) the parameter name it takes its value from.
 struct EngineStatement {
@@ -23,6 +36,9 @@ struct EngineStatement {
 
     QString sql;
     QStringList paramNames;  // lower case
+    // What each placeholder's places say of its type, in the order of paramNames; Settled for
+    // any not listed.
+    std::vector<ParamPlace> paramPlaces;
     // For a query: the names and kinds of its result columns as the suite's database gives them.
     std::shared_ptr<ResultPlan> plan;
     // Not empty: the statement's first value goes to this variable of the connection's session

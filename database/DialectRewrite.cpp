@@ -98,8 +98,9 @@ std::size_t operandEnd(const Tokens& tk, const std::vector<std::size_t>& sig, st
     return m;
 }
 
-// PostgreSQL's concat gives an empty text where Oracle's chain of || gives NULL.
-Tokens rewriteConcatenation(Tokens tk, bool emptyIsNull) {
+// PostgreSQL's concat gives an empty text where Oracle's chain of || gives NULL. The names of
+// the parameters that are operands on their own go to `concatenated`, once per place.
+Tokens rewriteConcatenation(Tokens tk, bool emptyIsNull, QStringList& concatenated) {
     for (;;) {
         const std::vector<std::size_t> sig = significantPositions(tk);
         std::size_t p = 0;
@@ -130,8 +131,10 @@ Tokens rewriteConcatenation(Tokens tk, bool emptyIsNull) {
         replaced.push_back({Kind::Punct, QStringLiteral("(")});
         for (std::size_t k = 0; k < operands.size(); ++k) {
             if (k) replaced.push_back({Kind::Punct, QStringLiteral(",")});
-            for (std::size_t i = operands[k].first; i <= operands[k].second; ++i)
-                replaced.push_back(tk[i]);
+            const auto [from, to] = operands[k];
+            if (from == to && tk[from].is(Kind::Param))
+                concatenated.append(tk[from].paramName().toLower());
+            for (std::size_t i = from; i <= to; ++i) replaced.push_back(tk[i]);
         }
         replaced.push_back({Kind::Punct, QStringLiteral(")")});
         if (emptyIsNull) {
@@ -144,6 +147,50 @@ Tokens rewriteConcatenation(Tokens tk, bool emptyIsNull) {
                         tk.end());
         tk = std::move(replaced);
     }
+}
+
+// How tightly an operator holds its operands: 0 for what is no arithmetic or comparison operator.
+int bindingOf(const Token& t) {
+    static const QSet<QString> comparisons{"=", "<>", "!=", "<", ">", "<=", ">="};
+    if (!t.is(Kind::Punct)) return 0;
+    if (t.text == u"::") return 5;
+    if (t.text == u"^") return 4;
+    if (t.text == u"*" || t.text == u"/" || t.text == u"%") return 3;
+    if (t.text == u"+" || t.text == u"-") return 2;
+    return comparisons.contains(t.text) ? 1 : 0;
+}
+
+bool isWholeNumberLiteral(const Token& t) {
+    return t.is(Kind::Number) &&
+           std::all_of(t.text.begin(), t.text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// Whether the parameter at sig[s] and a whole-number literal are the two operands of one
+// arithmetic operator or comparison (`:PESO * 1000`, `1 < :N`), as the operators' precedence
+// groups them (not in `:A + 1000 * B` or `B * :A + 1000`).
+bool besideWholeNumber(const Tokens& tk, const std::vector<std::size_t>& sig, std::size_t s) {
+    const auto at = [&](int offset) -> const Token* {
+        const auto k = static_cast<std::ptrdiff_t>(s) + offset;
+        return k >= 0 && k < static_cast<std::ptrdiff_t>(sig.size())
+                   ? &tk[sig[static_cast<std::size_t>(k)]]
+                   : nullptr;
+    };
+    const auto binding = [&](int offset) {
+        const Token* t = at(offset);
+        return t ? bindingOf(*t) : 0;
+    };
+    const auto literal = [&](int offset) {
+        const Token* t = at(offset);
+        return t && isWholeNumberLiteral(*t);
+    };
+    // Operators of one precedence group their operands from the left.
+    const auto isOperator = [](int level) { return level >= 1 && level <= 3; };
+    // `:P op N`: nothing before holds the parameter as tightly, nothing after holds N more so.
+    const int after = binding(1);
+    if (isOperator(after) && literal(2) && binding(-1) < after && binding(3) <= after) return true;
+    // `N op :P`: nothing before holds N as tightly, nothing after holds the parameter more so.
+    const int before = binding(-1);
+    return isOperator(before) && literal(-2) && binding(-3) < before && binding(1) <= before;
 }
 
 // Oracle's DECODE mixes the types of its searches and results, which no PostgreSQL function
@@ -388,10 +435,48 @@ QString Rewriter::postgresChain(const QStringList& parts, bool followedByParen) 
     return followedByParen ? routine : routine + QStringLiteral("()");
 }
 
+EngineStatement Rewriter::statement(QString text) const {
+    EngineStatement st{std::move(text), params};
+    st.paramPlaces = places();
+    return st;
+}
+
+void Rewriter::notePlaces(const Tokens& tk, const QStringList& concatenated) {
+    for (const QString& name : concatenated) ++placeCounts[name].concatenated;
+    for (const sql::SelectList& list : sql::selectLists(tk))
+        for (const sql::SelectItem& item : list.items)
+            if (!item.star && item.first == item.last && tk[item.first].is(Kind::Param))
+                ++placeCounts[tk[item.first].paramName().toLower()].resultColumn;
+    const std::vector<std::size_t> sig = significantPositions(tk);
+    for (std::size_t s = 0; s < sig.size(); ++s) {
+        if (!tk[sig[s]].is(Kind::Param)) continue;
+        PlaceCounts& counts = placeCounts[tk[sig[s]].paramName().toLower()];
+        ++counts.all;
+        if (besideWholeNumber(tk, sig, s)) ++counts.number;
+    }
+}
+
+std::vector<ParamPlace> Rewriter::places() const {
+    std::vector<ParamPlace> result;
+    for (const QString& name : params) {
+        const PlaceCounts c = placeCounts.value(name);
+        if (c.number > 0)
+            result.push_back(ParamPlace::Number);
+        else if (c.concatenated > 0 && c.concatenated + c.resultColumn == c.all)
+            result.push_back(ParamPlace::Open);
+        else
+            result.push_back(ParamPlace::Settled);
+    }
+    return result;
+}
+
 QString Rewriter::rewrite(const Tokens& input) {
+    const bool postgres = engine == Engine::Postgres;
+    QStringList concatenated;
     const Tokens tk = rewriteConcatenation(
-        engine == Engine::Postgres ? postgresSelectForms(rewriteDecode(input)) : input,
-        engine == Engine::Postgres);
+        postgres ? postgresSelectForms(rewriteDecode(input)) : input, postgres, concatenated);
+    // Only the server types placeholders from their places.
+    if (postgres) notePlaces(tk, concatenated);
     QString out;
     const Token* prevSig = nullptr;
     bool firstSignificant = true;
@@ -477,10 +562,8 @@ EngineStatement translateBlockStep(const Tokens& step,
                                    const std::function<bool(const QString&)>& isTable,
                                    Engine engine) {
     Rewriter rw{isTable, {}, engine};
-    if (startsWithAnyWord(step, {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH"})) {
-        QString text = rw.rewrite(step);
-        return {text, rw.params};
-    }
+    if (startsWithAnyWord(step, {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH"}))
+        return rw.statement(rw.rewrite(step));
     std::size_t i = 0;
     while (!step[i].isSignificant()) ++i;
     if (!step[i].is(Kind::Ident))
@@ -495,21 +578,21 @@ EngineStatement translateBlockStep(const Tokens& step,
         const Tokens value(step.begin() + static_cast<std::ptrdiff_t>(i + 1), step.end());
         if (engine == Engine::Postgres) {
             // Package variables live with the connection's session, as on the embedded engine.
-            EngineStatement st{QStringLiteral("SELECT ") + rw.rewrite(value), rw.params};
+            EngineStatement st = rw.statement(QStringLiteral("SELECT ") + rw.rewrite(value));
             st.sessionVariable = qualified;
             return st;
         }
         const QString text =
             QStringLiteral("SELECT orvex_set_var('%1', %2)").arg(qualified, rw.rewrite(value));
-        return {text, rw.params};
+        return rw.statement(text);
     }
     const QString args = rest.empty() ? QStringLiteral("()") : rw.rewrite(rest);
     if (engine == Engine::Postgres && qualified == QLatin1String(kSetCompany)) {
-        EngineStatement st{QStringLiteral("SELECT ") + args, rw.params};
+        EngineStatement st = rw.statement(QStringLiteral("SELECT ") + args);
         st.sessionVariable = qualified;
         return st;
     }
-    return {QStringLiteral("SELECT ") + routineName(parts, engine) + args, rw.params};
+    return rw.statement(QStringLiteral("SELECT ") + routineName(parts, engine) + args);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "database/Dialect.h"
 #include "database/SqlTokenizer.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -33,7 +34,8 @@ const sql::Token* firstSignificant(const Tokens& tk);
 bool startsWithAnyWord(const Tokens& tk, std::initializer_list<const char*> words);
 
 // Rewrites the statements of one engine text: collects the named parameters in the order of
-// their placeholders and notes whether a sequence is bumped.
+// their placeholders, what their places say of their types, and notes whether a sequence is
+// bumped.
 struct Rewriter {
     const IsTable& isTable;
     QStringList params;
@@ -41,6 +43,19 @@ struct Rewriter {
     bool usesSequence = false;
 
     QString rewrite(const Tokens& input);
+    // The engine statement of a text this rewriter made, with its parameters and their places.
+    EngineStatement statement(QString text) const;
+
+    // How often a parameter stands in each kind of place.
+    struct PlaceCounts {
+        int all = 0;
+        int concatenated = 0;  // an operand of a concatenation, on its own
+        int resultColumn = 0;  // a result column, on its own
+        int number = 0;        // an operand beside a whole-number literal
+    };
+    QHash<QString, PlaceCounts> placeCounts{};  // by lower-case parameter name
+    void notePlaces(const Tokens& tk, const QStringList& concatenated);
+    std::vector<ParamPlace> places() const;
 
     QString placeholderFor(const QString& name);
     QString chain(const QStringList& parts, bool followedByParen, const sql::Token* prevSig);

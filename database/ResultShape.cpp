@@ -75,10 +75,10 @@ private:
     // database unavailable leaves them unknown this time only.
     QStringList probedTypes(ResultPlan& plan) {
         if (plan.probedTypes) return *plan.probedTypes;
-        if (plan.probeSql.isEmpty()) return {};
+        if (!plan.probe) return {};
         QStringList types;
         try {
-            types = declaredTypesOf_(plan.probeSql);
+            types = declaredTypesOf_(*plan.probe);
         } catch (const DatabaseError& e) {
             if (e.unavailable()) return {};
             types.clear();

@@ -19,6 +19,7 @@
 
 namespace orvex {
 
+struct EngineStatement;  // database/Dialect.h
 struct ResultPlan;
 
 // How the kind of one select-list expression is worked out.
@@ -54,8 +55,9 @@ struct ResultPlan {
 
     // A statement the engine prepares (and never runs) to learn the declared types of the
     // column references inside expressions: the select with those references appended to its
-    // list. Empty when no expression references a column.
-    QString probeSql;
+    // list, with the parameters it shares with the statement. Null when no expression
+    // references a column.
+    std::shared_ptr<const EngineStatement> probe;
     int probeColumns = 0;
     // The declared types the probe gave, read once (nullopt: not read yet).
     std::optional<QStringList> probedTypes;
@@ -63,7 +65,7 @@ struct ResultPlan {
 
 // Turns an engine's prepared statement into its declared column types (an empty text where the
 // engine declares none); raises DatabaseError when the text does not prepare.
-using DeclaredTypesOf = std::function<QStringList(const QString& engineSql)>;
+using DeclaredTypesOf = std::function<QStringList(const EngineStatement& probe)>;
 
 // The kind of a declared column type (NUMBER, INTEGER, DOUBLE PRECISION, DATE, TIMESTAMP,
 // VARCHAR2, BLOB, ...); nullopt when the text declares nothing.

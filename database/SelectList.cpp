@@ -227,9 +227,9 @@ private:
     // The sub-query that is the whole FROM clause of this select list, as (open, close, alias).
     bool soleFromSubquery(const SelectList& list, std::size_t to, std::size_t* open,
                           std::size_t* close, QString* alias) const;
-    QString probeSql(const std::vector<const SelectList*>& members,
-                     const std::vector<std::pair<std::size_t, std::size_t>>& refs, std::size_t from,
-                     std::size_t to) const;
+    EngineStatement probe(const std::vector<const SelectList*>& members,
+                          const std::vector<std::pair<std::size_t, std::size_t>>& refs,
+                          std::size_t from, std::size_t to) const;
 
     const Tokens& tk_;
     std::vector<SelectList> lists_;
@@ -501,29 +501,29 @@ bool PlanBuilder::soleFromSubquery(const SelectList& list, std::size_t to, std::
     return true;
 }
 
-QString PlanBuilder::probeSql(const std::vector<const SelectList*>& members,
-                              const std::vector<std::pair<std::size_t, std::size_t>>& refs,
-                              std::size_t from, std::size_t to) const {
-    Tokens probe;
+EngineStatement PlanBuilder::probe(const std::vector<const SelectList*>& members,
+                                   const std::vector<std::pair<std::size_t, std::size_t>>& refs,
+                                   std::size_t from, std::size_t to) const {
+    Tokens tokens;
     const Token comma{Kind::Punct, QStringLiteral(",")};
     const Token space{Kind::Space, QStringLiteral(" ")};
     for (std::size_t i = from; i <= to; ++i) {
         for (std::size_t m = 0; m < members.size(); ++m) {
             if (members[m]->end != i) continue;
             for (const auto& [first, last] : refs) {
-                probe.push_back(comma);
-                probe.push_back(space);
+                tokens.push_back(comma);
+                tokens.push_back(space);
                 if (m == 0)
-                    probe.insert(probe.end(), tk_.begin() + static_cast<std::ptrdiff_t>(first),
-                                 tk_.begin() + static_cast<std::ptrdiff_t>(last + 1));
+                    tokens.insert(tokens.end(), tk_.begin() + static_cast<std::ptrdiff_t>(first),
+                                  tk_.begin() + static_cast<std::ptrdiff_t>(last + 1));
                 else
-                    probe.push_back({Kind::Ident, QStringLiteral("NULL")});
-                probe.push_back(space);
+                    tokens.push_back({Kind::Ident, QStringLiteral("NULL")});
+                tokens.push_back(space);
             }
         }
-        if (i < to) probe.push_back(tk_[i]);
+        if (i < to) tokens.push_back(tk_[i]);
     }
-    return translate_(probe);
+    return translate_(tokens);
 }
 
 std::shared_ptr<ResultPlan> PlanBuilder::build(std::size_t from, std::size_t to, int depth) {
@@ -558,10 +558,10 @@ std::shared_ptr<ResultPlan> PlanBuilder::build(std::size_t from, std::size_t to,
     }
     if (!refs.empty()) {
         try {
-            plan->probeSql = probeSql(members, refs, from, to);
+            plan->probe = std::make_shared<const EngineStatement>(probe(members, refs, from, to));
             plan->probeColumns = static_cast<int>(refs.size());
         } catch (const std::exception&) {
-            plan->probeSql.clear();  // the references stay of unknown kind
+            plan->probe.reset();  // the references stay of unknown kind
         }
     }
     return plan;

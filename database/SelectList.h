@@ -3,6 +3,7 @@
 // and ends, its alias, and the name and kind the suite's database gives each result column
 // (a ResultPlan).
 
+#include "database/Dialect.h"
 #include "database/ResultShape.h"
 #include "database/SqlTokenizer.h"
 
@@ -32,8 +33,8 @@ struct SelectList {
 std::vector<SelectList> selectLists(const std::vector<Token>& tokens);
 
 // The plan of a statement's result columns; nullptr when the statement is not a query.
-// translate turns the tokens of a probe statement into the engine's text (and may raise).
-using ProbeTranslator = std::function<QString(const std::vector<Token>&)>;
+// translate turns the tokens of a probe statement into the engine's statement (and may raise).
+using ProbeTranslator = std::function<EngineStatement(const std::vector<Token>&)>;
 std::shared_ptr<ResultPlan> resultPlan(const std::vector<Token>& tokens,
                                        const ProbeTranslator& translate);
 

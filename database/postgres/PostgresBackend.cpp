@@ -3,6 +3,7 @@
 #include "database/DatabaseError.h"
 #include "database/ResultShape.h"
 
+#include <QDebug>
 #include <QUrl>
 
 #include <libpq-fe.h>
@@ -355,30 +356,71 @@ unsigned typeWiderThanItsPlace(const Value& v) {
     return beyond32Bits(n) ? unsigned{kInt8} : 0u;
 }
 
+// The type a parameter is declared with before the server reads the statement; 0 leaves it to its
+// places. A fraction, or a whole number beyond 32 bits, is declared whatever its places (see
+// typeWiderThanItsPlace). One whose places leave its type open takes its value's (a null, text's:
+// the concatenation a null stands in ignores it). A number beside a whole-number literal is
+// declared as the literal would type it, or floating point when held so, so that its other places
+// (a text function's argument, a wider column) cannot type it otherwise first.
+unsigned typeToDeclare(const Value* v, ParamPlace place) {
+    const bool none = !v || v->isVoid();
+    if (none) return place == ParamPlace::Open ? unsigned{kText} : 0u;
+    if (const unsigned wider = typeWiderThanItsPlace(*v)) return wider;
+    const unsigned own = typeOfValue(*v);
+    if (place == ParamPlace::Open) return own;
+    if (place != ParamPlace::Number) return 0;
+    if (own == kInt8) return kInt4;
+    return own == kFloat8 ? own : 0u;
+}
+
+// The types a statement's parameters are declared with at the first try, and which of them hold
+// whole numbers as floating point left to their places.
+struct FirstTry {
+    std::vector<unsigned> declared;
+    std::vector<bool> whole;
+};
+
+FirstTry firstTry(const EngineStatement& st, const Params& params) {
+    FirstTry types;
+    for (qsizetype i = 0; i < st.paramNames.size(); ++i) {
+        const Value* v = params.find(st.paramNames[i]);
+        const auto at = static_cast<std::size_t>(i);
+        const ParamPlace place =
+            at < st.paramPlaces.size() ? st.paramPlaces[at] : ParamPlace::Settled;
+        types.declared.push_back(typeToDeclare(v, place));
+        types.whole.push_back(types.declared.back() == 0 && v && v->type() == Value::Type::Double);
+    }
+    return types;
+}
+
+// Says that a statement needed its parameters typed again: its places, as the data layer read
+// them, left the server unable to type them, which costs a round trip and an error in the
+// server's log.
+void reportRetyping(pg_result* r, const QString& sql) {
+    const QString why = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
+    qWarning().noquote() << QStringLiteral(
+                                "The server could not type the parameters of a statement (%1); "
+                                "prepared again with its values' types: %2")
+                                .arg(why, sql.simplified().left(300));
+}
+
 }  // namespace
 
-// A statement is prepared once per session for each way its values are typed. A parameter
-// holding a fractional number is declared one (a plain "0" next to it would make it an integer
-// and refuse "9.5"), and so is one holding a whole number beyond 32 bits (next to an integer
-// it would be typed integer and refuse a ten-digit pre-label); the server works out the others'
-// types from where they stand (as Oracle converts a bound text to the column's type). When
-// their places do not settle them, the parameters take the types of their values: first
-// leaving the type of a null to its place, then, should that still be open, as text.
+// A statement is prepared once per session for each way its values are typed. The parameters
+// that typeToDeclare leaves to their places take the types the server works out from them (as
+// Oracle converts a bound text to the column's type). Should the server still find one it cannot
+// type, the parameters take the types of their values: first leaving the type of a null to its
+// place, then, should that still be open, as text.
 const PostgresBackend::Prepared& PostgresBackend::prepared(const EngineStatement& st,
                                                            const Params& params) {
     // What the values need declared. Whole numbers held as floating point (values read back
-    // from the database) are left to their places, so that one compared with a whole-number
-    // column reaches it through its index; see below for those whose place is only a literal's.
-    std::vector<unsigned> declared;
-    std::vector<bool> whole;
+    // from the database) are left to their places unless beside a literal, so that one compared
+    // with a whole-number column reaches it through its index; see below for the others whose
+    // place is only a literal's.
+    auto [declared, whole] = firstTry(st, params);
     QString key = st.sql;
-    for (const QString& p : st.paramNames) {
-        const Value* v = params.find(p);
-        const unsigned type = v && !v->isVoid() ? typeWiderThanItsPlace(*v) : 0;
-        declared.push_back(type);
-        whole.push_back(type == 0 && v && v->type() == Value::Type::Double);
-        key += type == kFloat8 ? u'f' : type == kInt8 ? u'b' : whole.back() ? u'w' : u'-';
-    }
+    for (std::size_t i = 0; i < declared.size(); ++i)
+        key += u'|' + QString::number(declared[i]) + (whole[i] ? u'w' : u'-');
     // When their places do not settle them, the values' own types.
     const auto typesOfValues = [&](unsigned nullType) {
         std::vector<unsigned> types;
@@ -412,6 +454,7 @@ const PostgresBackend::Prepared& PostgresBackend::prepared(const EngineStatement
         command(QStringLiteral("DEALLOCATE ") + name);
         r = attempt(declared);
     }
+    if (parameterTypesMissing(r)) reportRetyping(r, st.sql);
     for (const unsigned nullType : {0u, unsigned{kText}}) {
         if (!parameterTypesMissing(r)) break;
         PQclear(r);
@@ -498,7 +541,9 @@ ResultSet PostgresBackend::run(const EngineStatement& es, const Params& params, 
         rs.rows.push_back(std::move(values));
     }
     describeResult(rs, es.plan.get(), engineNames, declared, params,
-                   [this](const QString& sql) { return probeDeclaredTypes(sql); });
+                   [this, &params](const EngineStatement& probe) {
+                       return probeDeclaredTypes(probe, params);
+                   });
     applyKinds(rs.rows, rs.kinds);
     // A number the server could only type as text (a bound parameter's own value).
     for (std::size_t c = 0; c < rs.kinds.size(); ++c) {
@@ -509,14 +554,19 @@ ResultSet PostgresBackend::run(const EngineStatement& es, const Params& params, 
     return rs;
 }
 
-QStringList PostgresBackend::probeDeclaredTypes(const QString& sql) {
+// The probe's parameters are typed as the statement's own at its first try, so that it prepares
+// wherever the statement does.
+QStringList PostgresBackend::probeDeclaredTypes(const EngineStatement& probe,
+                                                const Params& params) {
+    const std::vector<unsigned> paramTypes = firstTry(probe, params).declared;
     const bool guarded = depth_ > 0;
     if (guarded) command(QStringLiteral("SAVEPOINT orvex_probe"));
-    pg_result* r = PQprepare(conn_, "", sql.toUtf8().constData(), 0, nullptr);
+    pg_result* r = PQprepare(conn_, "", probe.sql.toUtf8().constData(),
+                             static_cast<int>(paramTypes.size()), paramTypes.data());
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
         if (guarded && PQstatus(conn_) == CONNECTION_OK)
             PQclear(exec(QStringLiteral("ROLLBACK TO SAVEPOINT orvex_probe")));
-        fail(r, sql);
+        fail(r, probe.sql);
     }
     PQclear(r);
     r = PQdescribePrepared(conn_, "");

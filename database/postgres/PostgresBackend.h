@@ -61,7 +61,7 @@ private:
                                        std::vector<unsigned>& declared);
     ResultSet run(const EngineStatement& st, const Params& params, qsizetype maxRows);
     void applySessionVariable(const QString& name, const Value& value);
-    QStringList probeDeclaredTypes(const QString& sql);
+    QStringList probeDeclaredTypes(const EngineStatement& probe, const Params& params);
     [[noreturn]] void fail(pg_result* result, const QString& context);
 
     QString uri_;

@@ -51,10 +51,10 @@ Translation PostgresDialect::translate(const QString& text) const {
     r.changesSchema = startsWithAnyWord(tk, {"CREATE", "DROP", "ALTER"});
     const Tokens engineTokens = r.changesSchema ? postgresDdl(tk) : tk;
     Rewriter rw{isTable_, {}, Engine::Postgres};
-    EngineStatement statement{rw.rewrite(engineTokens), rw.params};
+    EngineStatement statement = rw.statement(rw.rewrite(engineTokens));
     statement.plan = sql::resultPlan(tk, [this](const Tokens& probe) {
         Rewriter probeRewriter{isTable_, {}, Engine::Postgres};
-        return probeRewriter.rewrite(probe);
+        return probeRewriter.statement(probeRewriter.rewrite(probe));
     });
     r.statements.push_back(std::move(statement));
     r.writes = r.changesSchema || rw.usesSequence ||

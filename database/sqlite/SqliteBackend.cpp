@@ -316,8 +316,9 @@ ResultSet SqliteBackend::run(const EngineStatement& es, const Params& params, qs
     }
     rs.rowsAffected = ncol == 0 ? sqlite3_changes64(db_) : 0;
     if (ncol > 0) {
-        describeResult(rs, es.plan.get(), engineNames, declaredTypes(st), params,
-                       [this](const QString& sql) { return probeDeclaredTypes(sql); });
+        describeResult(
+            rs, es.plan.get(), engineNames, declaredTypes(st), params,
+            [this](const EngineStatement& probe) { return probeDeclaredTypes(probe.sql); });
         applyKinds(rs.rows, rs.kinds);
     }
     return rs;

@@ -104,7 +104,7 @@ Translation SqliteDialect::translate(const QString& text) const {
     EngineStatement statement{rw.rewrite(tk), rw.params};
     statement.plan = sql::resultPlan(tk, [this](const Tokens& probe) {
         Rewriter probeRewriter{isTable_, {}};
-        return probeRewriter.rewrite(probe);
+        return probeRewriter.statement(probeRewriter.rewrite(probe));
     });
     r.statements.push_back(std::move(statement));
     r.changesSchema = startsWithAnyWord(tk, {"CREATE", "DROP", "ALTER"});

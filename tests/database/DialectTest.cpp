@@ -2,6 +2,7 @@
 
 #include "database/DatabaseError.h"
 #include "database/SqlTokenizer.h"
+#include "database/postgres/PostgresDialect.h"
 #include "database/sqlite/SqliteDialect.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,39 @@ TEST(SqliteDialect, FlagsWhatWrites) {
     EXPECT_TRUE(dialect().translate("update t set a = 1").writes);
     EXPECT_TRUE(dialect().translate("create table orvex.t (a integer)").changesSchema);
 }
+
+// What the server is told of each parameter's places, so that it can type every placeholder at
+// the first try.
+struct PlaceCase {
+    const char* sql;
+    std::vector<ParamPlace> places;
+};
+
+class ParameterPlaces : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(ParameterPlaces, AreReadFromTheStatement) {
+    const PostgresDialect postgres([](const QString&) { return false; });
+    const Translation t = postgres.translate(QString::fromUtf8(GetParam().sql));
+    ASSERT_EQ(t.statements.size(), 1u);
+    EXPECT_EQ(t.statements[0].paramPlaces, GetParam().places) << t.statements[0].sql.toStdString();
+}
+
+using P = ParamPlace;
+INSTANTIATE_TEST_SUITE_P(
+    PostgresDialect, ParameterPlaces,
+    ::testing::Values(
+        // Only concatenated (and shown as it is): nothing types it.
+        PlaceCase{"insert into t (a, b) values (:dir || '/x', :DIR || '/y')", {P::Open}},
+        PlaceCase{"select :n n, 'Caixa ' || :n c, :m from t", {P::Open, P::Settled}},
+        // A column or a function's argument types it.
+        PlaceCase{"select 'a' || :x from t where id = :x", {P::Settled}},
+        PlaceCase{"select lpad(:x, 9, '0') || 'a' from t", {P::Settled}},
+        // Beside a whole-number literal, as precedence pairs them.
+        PlaceCase{"select to_char(:p, 'FM990'), round(:p * 1000, 0) from t", {P::Number}},
+        PlaceCase{"select 1000 / :p, 1 < :q from t", {P::Number, P::Number}},
+        PlaceCase{"select :a + 1000 * b, b * :c + 1000, :d * 1.5, :e - 1000 :: text from t",
+                  {P::Settled, P::Settled, P::Settled, P::Settled}},
+        PlaceCase{"select b - 1000 + :a, b + 1000 * :c from t", {P::Settled, P::Number}}));
 
 TEST(SqlTokenizer, SplitsScriptsButKeepsBlocksWhole) {
     const auto parts = sql::splitScript(

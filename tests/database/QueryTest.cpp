@@ -166,6 +166,51 @@ TEST_F(QueryTest, WideWholeNumberParameterNextToAnIntegerKeepsItsValue) {
     EXPECT_EQ(grams.field("kg").asText(), "0,02");
 }
 
+// The warnings the data layer gives while it lives.
+class WarningsSaid {
+public:
+    WarningsSaid() {
+        said_.clear();
+        previous_ = qInstallMessageHandler(&WarningsSaid::keep);
+    }
+    ~WarningsSaid() { qInstallMessageHandler(previous_); }
+    WarningsSaid(const WarningsSaid&) = delete;
+    WarningsSaid& operator=(const WarningsSaid&) = delete;
+    QStringList said() const { return said_; }
+
+private:
+    static void keep(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg) said_ << text;
+    }
+    static inline QStringList said_;
+    QtMessageHandler previous_ = nullptr;
+};
+
+// Parameters that only a concatenation takes, and one that a text function takes before it meets
+// a whole-number literal, are typed at the first try: the server is never asked twice.
+TEST_F(QueryTest, ConcatenatedParametersAndOnesBesideALiteralNeedNoSecondTry) {
+    const WarningsSaid warnings;
+    Query q(db.connection(),
+            "select :dir || '/scale-port' port, 'Caixa ' || :n || :none box, "
+            "to_char(:peso, 'FM99990D000') shown, round(:peso * 1000, 0) grams from dual");
+    q.param("dir") = "/tmp/demo";
+    q.param("n") = 7;
+    q.param("none") = Value::null();
+    q.param("peso") = 10.0;
+    q.open();
+    EXPECT_EQ(q.field("port").toString(), "/tmp/demo/scale-port");
+    EXPECT_EQ(q.field("box").toString(), "Caixa 7");
+    EXPECT_EQ(q.field("shown").toString(), "10.000");
+    EXPECT_EQ(q.field("grams").toDouble(), 10000.0);
+
+    // A name used twice, for a column and beside a literal.
+    Query ins(db.connection(), "insert into orvex.t (id, n) values (:id, :id * 2)");
+    ins.param("id") = 8;
+    EXPECT_EQ(ins.execSql(), 1);
+    EXPECT_EQ(db.scalar("select n from orvex.t where id = 8").toDouble(), 16.0);
+    EXPECT_EQ(warnings.said().join(u'\n').toStdString(), "");
+}
+
 TEST_F(QueryTest, MalformedNumberTextRaises) {
     EXPECT_THROW(Value("12a").toDouble(), ConversionError);
     EXPECT_EQ(Value(" 12,5 ").toDouble(), 12.5);

@@ -209,8 +209,9 @@ bool readLineUntil(QIODevice& device, const std::function<bool(const QString&)>&
 // connected to it.
 class TorfresmaStation : public HostProgram {
 protected:
+    // Starts on `plant` when the test set it, else on a new database of the run's engine.
     void start(const QStringList& extraArgs = {}) {
-        plant = newDatabase("plant.db");
+        if (plant.isEmpty()) plant = newDatabase("plant.db");
         ASSERT_EQ(host(QStringList{"init-db", plant, "--demo"} + initArgs).exitCode, 0);
         port = freePort();
         {
@@ -493,4 +494,80 @@ TEST_F(TorfresmaStation, OnlyTheListedConveyorsHandBoxesOver) {
         << err.toStdString();
     auto c = orvex::Connection::open(plant);
     EXPECT_EQ(c->execute("select string_plc from orvex_pcp.producao_automatica").rows.size(), 1u);
+}
+
+namespace {
+
+// A PostgreSQL server of the test's own (scripts/test-server) in a folder of its own, so that its
+// log holds only what the test did; stopped and removed when it goes.
+class PrivateServer {
+public:
+    static bool programsInstalled() {
+        return !QDir(QStringLiteral("/usr/lib/postgresql"))
+                    .entryList({QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot)
+                    .isEmpty();
+    }
+
+    PrivateServer() {
+        QProcess script;
+        script.start(kScript, {QStringLiteral("start"), folder_.path()});
+        if (script.waitForFinished(120000) && script.exitCode() == 0)
+            uri_ = QString::fromUtf8(script.readAllStandardOutput()).trimmed();
+        else
+            startError_ = QString::fromUtf8(script.readAllStandardError());
+    }
+    ~PrivateServer() { QProcess::execute(kScript, {QStringLiteral("stop"), folder_.path()}); }
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+
+    QString uri() const { return uri_; }
+    QString startError() const { return startError_; }
+    // The lines of the server's log that report an error.
+    QStringList errorLines() const {
+        QFile log(folder_.filePath(QStringLiteral("server.log")));
+        if (!log.open(QIODevice::ReadOnly)) return {QStringLiteral("no server log")};
+        QStringList errors;
+        for (const QString& line : QString::fromUtf8(log.readAll()).split(u'\n'))
+            if (line.contains(QStringLiteral("ERROR:"))) errors << line;
+        return errors;
+    }
+
+private:
+    static inline const QString kScript = QStringLiteral(ORVEX_SOURCE_DIR "/scripts/test-server");
+    QTemporaryDir folder_;
+    QString uri_, startError_;
+};
+
+}  // namespace
+
+// A normal day on a plant server: the demo loaded by init-db, a registered box with its label, a
+// standard-weight box (a whole number of kilograms on its label), a box too heavy with its error
+// pre-label, an unknown pre-label. Every statement is typed right the first time: the server's
+// log holds no error and the station never had to prepare a statement again.
+TEST_F(TorfresmaStation, ANormalRunLeavesNoErrorInThePlantServersLog) {
+    if (TestDatabase::onServer()) GTEST_SKIP() << "starts a server of its own in the plain run";
+    if (!PrivateServer::programsInstalled())
+        GTEST_SKIP() << "the PostgreSQL server programs are not installed";
+    PrivateServer server;
+    ASSERT_FALSE(server.uri().isEmpty()) << server.startError().toStdString();
+    plant = server.uri();
+    start();
+    const auto label = [this] {
+        QFile printed(path("printer-port.zpl"));
+        return printed.open(QIODevice::ReadOnly) ? QString::fromUtf8(printed.readAll()) : QString();
+    };
+
+    EXPECT_EQ(send("0000010011000000031R1 05%20150g"), QStringLiteral("200: Transação OK"));
+    EXPECT_TRUE(label().contains("Peso líquido: 19,100 kg")) << label().toStdString();
+    EXPECT_EQ(send("0000010031000000033R1 01%10000g"), QStringLiteral("200: Transação OK"));
+    EXPECT_TRUE(label().contains("Peso líquido: 10,000 kg")) << label().toStdString();
+    EXPECT_TRUE(label().contains("^FD000001003010000")) << label().toStdString();
+    EXPECT_TRUE(send("0000010011000000034R1 05%40000g").startsWith("400: ERROR_0009"));
+    EXPECT_TRUE(label().contains("CAIXA REJEITADA")) << label().toStdString();
+    EXPECT_TRUE(send("0000010011999999999R1 05%20150g").startsWith("400: ERROR_0004"));
+    stop();
+
+    const QString said = QString::fromUtf8(station.readAllStandardError());
+    EXPECT_FALSE(said.contains("could not type the parameters")) << said.toStdString();
+    EXPECT_EQ(server.errorLines().join(u'\n').toStdString(), "");
 }
