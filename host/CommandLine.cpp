@@ -1,10 +1,7 @@
 #include "host/CommandLine.h"
 
-#include "channels/AcessoEsteira.h"
-
 #include <QDate>
 
-#include <functional>
 #include <stdexcept>
 
 namespace orvex::host {
@@ -82,9 +79,12 @@ GrantStationOptions parseGrantStation(const QStringList& args) {
     return o;
 }
 
-void checkAddresses(const QString& option, const std::function<void()>& read) {
+// An option's value read as addresses; a value that is not one is a bad command line.
+template <typename Read>
+auto addressesOf(const QStringList& args, int& i, Read read) {
+    const QString option = args[i];
     try {
-        read();
+        return read(valueOf(args, i));
     } catch (const std::invalid_argument& e) {
         bad(QStringLiteral("option %1: %2").arg(option, QString::fromLocal8Bit(e.what())));
     }
@@ -123,11 +123,9 @@ RunOptions parseRun(const QStringList& args) {
             if (o.restartIntervalSeconds < 1 || o.restartIntervalSeconds > 86400)
                 bad(QStringLiteral("option --restart-interval needs 1 to 86400 seconds"));
         } else if (a == u"--conveyor-listen") {
-            o.conveyorListen = valueOf(args, i);
-            checkAddresses(a, [&] { leEnderecoDeEscuta(o.conveyorListen); });
+            o.conveyorAccess.escuta = addressesOf(args, i, leEnderecoDeEscuta);
         } else if (a == u"--conveyor-peers") {
-            o.conveyorPeers = valueOf(args, i);
-            checkAddresses(a, [&] { leParesDaEsteira(o.conveyorPeers); });
+            o.conveyorAccess.pares = addressesOf(args, i, leParesDaEsteira);
         } else if (a.startsWith(QLatin1String("--")))
             bad(QStringLiteral("unknown option %1").arg(a));
         else if (o.file.isEmpty())

@@ -1,6 +1,8 @@
 #pragma once
 // The host program's command line.
 
+#include "channels/AcessoEsteira.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -34,8 +36,7 @@ struct RunOptions {
     int restartIntervalSeconds = 0;  // 0: the window's own restart interval
     // The conveyor server's address (every address when empty) and the conveyors allowed to
     // connect (any when empty).
-    QString conveyorListen;
-    QString conveyorPeers;
+    TAcessoEsteira conveyorAccess;
 };
 
 // Gives a plant server's login what a line computer's station needs, and the lines it runs.

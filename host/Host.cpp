@@ -247,13 +247,6 @@ QString stationUser(Connection& connection, const RunOptions& o) {
     return login;
 }
 
-TAcessoEsteira acessoDaEsteira(const RunOptions& o) {
-    TAcessoEsteira acesso;
-    if (!o.conveyorListen.isEmpty()) acesso.escuta = leEnderecoDeEscuta(o.conveyorListen);
-    if (!o.conveyorPeers.isEmpty()) acesso.pares = leParesDaEsteira(o.conveyorPeers);
-    return acesso;
-}
-
 }  // namespace
 
 int run(const RunOptions& o) {
@@ -273,7 +266,7 @@ int run(const RunOptions& o) {
         printError(QStringLiteral("%1: %2").arg(shown, QString::fromUtf8(e.what())));
         return kUsage;
     }
-    defineAcessoEsteira(acessoDaEsteira(o));
+    defineAcessoEsteira(o.conveyorAccess);
     if (!o.line.isEmpty() || !o.date.isEmpty() || o.start || o.restartIntervalSeconds > 0)
         setStationAutostart(
             StationAutostart{o.line, o.date, o.start, o.restartIntervalSeconds * 1000});

@@ -453,7 +453,7 @@ const QString InsereRespostaPendente = QStringLiteral(
 
 const QString MarcaRespostaImpressa = QStringLiteral(
     "update orvex_estacao.resposta_pendente set impressa = 1\n"
-    " where id_lote_entrada = :id_lote_entrada");
+    " where id_pre_etiqueta = :id_pre_etiqueta");
 
 const QString RespostaPendente = QStringLiteral(
     "select id_lote_entrada, impressa from orvex_estacao.resposta_pendente\n"

@@ -89,7 +89,7 @@ void TProcessamentoCaixa::RegistraProducao() {
     vImprimiEtiquetaErro_ = caixa_.vImprimiEtiquetaErro;
     if (caixa_.respostaPendente || caixa_.respostaPerdida)
         marcaAtual_ = caixa::numeroPreEtiqueta(caixa_.FNumeroCaixa).toDouble();
-    if (caixa_.respostaPerdida && caixa_.vERRO.isEmpty()) ConcluiRespostaPerdida();
+    if (caixa_.respostaPerdida && caixa_.vERRO.isEmpty()) ConfirmaCaixa();
     if (caixa_.registrada()) ConcluiCaixaRegistrada();
     if (falhaGravada_) ConcluiCaixaComFalha();
 }
@@ -237,12 +237,11 @@ double TProcessamentoCaixa::GravaLog(const QString& mensagem, const Value& preEt
 void TProcessamentoCaixa::ConcluiCaixaRegistrada() {
     if (PreparaEtiqueta) PreparaEtiqueta(caixa_);
     if (!caixa_.vERRO.isEmpty()) return;
-    Responde(m::RespostaTorfresmaOk);
-    chama(Aguardando);
-    chama(ExecutaBotaoAtualizar);
+    ConfirmaCaixa();
 }
 
-void TProcessamentoCaixa::ConcluiRespostaPerdida() {
+// A box in stock with its label: "200" to the conveyor, then the window.
+void TProcessamentoCaixa::ConfirmaCaixa() {
     Responde(m::RespostaTorfresmaOk);
     chama(Aguardando);
     chama(ExecutaBotaoAtualizar);

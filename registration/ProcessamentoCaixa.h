@@ -175,7 +175,7 @@ private:
     void GravaRespostaPerdida();
     void ApagaMarcasEntregues();
     void ConcluiCaixaRegistrada();
-    void ConcluiRespostaPerdida();
+    void ConfirmaCaixa();
     // Whether this line's conveyor is answered for each box.
     bool respondeEsteira() const;
     void Responde(const QString& texto);

@@ -76,7 +76,8 @@ void TPreparaEtiqueta::PreparaEtiqueta(TCaixa& caixa, int qtdEtiquetas,
 TAguardaEtiqueta TPreparaEtiqueta::iniciaTrabalho(const TCaixa& caixa, int qtdEtiquetas,
                                                   const QString& numeroCaixa) const {
     TEtiqueta etiqueta = MontaEtiqueta(caixa, qtdEtiquetas, numeroCaixa);
-    if (caixa.respostaPendente) etiqueta.aoImprimir = registraImpressao(caixa.vIdLoteEntrada);
+    if (caixa.respostaPendente)
+        etiqueta.aoImprimir = registraImpressao(caixa::numeroPreEtiqueta(caixa.FNumeroCaixa));
     TAguardaEtiqueta aguarda = contexto_.iniciaEtiqueta(etiqueta);
     if (contexto_.Impressao) contexto_.Impressao();
     return aguarda;
@@ -84,10 +85,10 @@ TAguardaEtiqueta TPreparaEtiqueta::iniciaTrabalho(const TCaixa& caixa, int qtdEt
 
 // A box whose reply is still to come records its printed label at once: should the station die
 // before the reply, the conveyor's resend is answered without printing a second label.
-std::function<void()> TPreparaEtiqueta::registraImpressao(double idLoteEntrada) const {
-    return [banco = banco_, idLoteEntrada] {
+std::function<void()> TPreparaEtiqueta::registraImpressao(const Value& preEtiqueta) const {
+    return [banco = banco_, preEtiqueta] {
         Params p;
-        p[s("id_lote_entrada")] = idLoteEntrada;
+        p[s("id_pre_etiqueta")] = preEtiqueta;
         banco.executa(consultas::MarcaRespostaImpressa, p);
     };
 }

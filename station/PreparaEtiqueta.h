@@ -59,7 +59,7 @@ private:
     TAguardaEtiqueta iniciaTrabalho(const TCaixa& caixa, int qtdEtiquetas,
                                     const QString& numeroCaixa) const;
     void registraFalha(TCaixa& caixa, const QString& motivo = {}) const;
-    std::function<void()> registraImpressao(double idLoteEntrada) const;
+    std::function<void()> registraImpressao(const Value& preEtiqueta) const;
 
     const TContextoProcessamento& processamento_;
     TContextoEtiqueta contexto_;

@@ -13,4 +13,3 @@ CREATE TABLE orvex_estacao.resposta_pendente (
     impressa          INTEGER DEFAULT 0 NOT NULL,
     data_criacao      TIMESTAMP
 );
-CREATE INDEX orvex_estacao.ix_resposta_pendente_lote ON orvex_estacao.resposta_pendente (id_lote_entrada);

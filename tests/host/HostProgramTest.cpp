@@ -2,6 +2,7 @@
 // the plant's test server), real signals.
 
 #include "database/Connection.h"
+#include "tests/support/EstacaoProcesso.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QCoreApplication>
@@ -29,25 +30,14 @@ using orvex::test::TestDatabase;
 
 const QString kHost = QStringLiteral(ORVEX_BIN_DIR "/orvex-host");
 
-struct Result {
-    int exitCode;
-    QString out, err;
-};
-
-// The host runs in the test's folder: the demo plant's printer ports are files there.
-Result runHost(const QStringList& args, const QString& folder = {}) {
-    QProcess p;
-    p.setWorkingDirectory(folder);
-    p.start(kHost, args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
+using Result = orvex::test::HostResult;
+using orvex::test::runHost;
 
 class HostProgram : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString path(const QString& name) const { return dir.filePath(name); }
+    // The host runs in the test's folder: the demo plant's printer ports are files there.
     Result host(const QStringList& args) { return runHost(args, dir.path()); }
 
     // A place for a station database that does not exist yet: a file in the test's folder, or on

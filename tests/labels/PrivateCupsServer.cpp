@@ -1,9 +1,10 @@
 #include "tests/labels/PrivateCupsServer.h"
 
+#include "tests/support/EstacaoProcesso.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTcpServer>
 #include <QTest>
 
 #include <cups/cups.h>
@@ -96,13 +97,18 @@ bool PrivateCupsServer::waitUntilAnswering() {
            scheduler_.state() == QProcess::Running;
 }
 
-QString PrivateCupsServer::runAdministration(const QStringList& command) {
-    QProcess tool;
+// Runs one of the spooler's command-line tools against this scheduler.
+void PrivateCupsServer::startTool(QProcess& tool, const QStringList& command) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("CUPS_SERVER", socketPath());
     tool.setProcessEnvironment(env);
-    tool.setProcessChannelMode(QProcess::MergedChannels);
     tool.start(command.front(), command.mid(1));
+}
+
+QString PrivateCupsServer::runAdministration(const QStringList& command) {
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    startTool(tool, command);
     if (!tool.waitForFinished(15000))
         return QStringLiteral("%1 did not finish").arg(command.front());
     const QString output = QString::fromUtf8(tool.readAll());
@@ -121,10 +127,7 @@ QString PrivateCupsServer::addRawQueue(const QString& name, quint16 port) {
 // A printer that never answers: nothing listens on its port, the device gives up after a second
 // (at its next try, a few seconds later) and the scheduler aborts the job.
 QString PrivateCupsServer::addQueueThatAbortsItsJobs(const QString& name) {
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = closed.serverPort();
-    closed.close();
+    const quint16 port = portaLivre();
     return runAdministration({"lpadmin", "-p", name, "-v",
                               QStringLiteral("socket://127.0.0.1:%1/?contimeout=1").arg(port), "-o",
                               "printer-error-policy=abort-job", "-E", "-m", "raw"});
@@ -132,10 +135,7 @@ QString PrivateCupsServer::addQueueThatAbortsItsJobs(const QString& name) {
 
 int PrivateCupsServer::jobsNotDone() {
     QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("CUPS_SERVER", socketPath());
-    tool.setProcessEnvironment(env);
-    tool.start("lpstat", {"-o"});
+    startTool(tool, {"lpstat", "-o"});
     tool.waitForFinished(15000);
     return static_cast<int>(tool.readAllStandardOutput().count('\n'));
 }

@@ -36,6 +36,7 @@ private:
     void writeConfiguration();
     bool waitUntilAnswering();
     QString runAdministration(const QStringList& arguments);
+    void startTool(QProcess& tool, const QStringList& command) const;
 
     QTemporaryDir dir_;
     QProcess scheduler_;

@@ -14,14 +14,23 @@ quint16 portaLivre() {
     return servidor.serverPort();
 }
 
+HostResult runHost(const QStringList& args, const QString& folder) {
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.start(QStringLiteral(ORVEX_BIN_DIR "/orvex-host"), args);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return {-1, {}, QStringLiteral("orvex-host %1 did not end").arg(args.value(0))};
+    }
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
 QString criaBancoDemo(const QString& banco, const QString& pasta) {
-    QProcess init;
-    init.setWorkingDirectory(pasta);
-    init.start(QStringLiteral(ORVEX_BIN_DIR "/orvex-host"),
-               {QStringLiteral("init-db"), banco, QStringLiteral("--demo")});
-    if (!init.waitForFinished(60000)) return QStringLiteral("orvex-host init-db did not end");
-    if (init.exitCode() != 0) return QString::fromUtf8(init.readAllStandardError());
-    return {};
+    const HostResult init =
+        runHost({QStringLiteral("init-db"), banco, QStringLiteral("--demo")}, pasta);
+    return init.exitCode == 0 ? QString() : init.err;
 }
 
 EstacaoProcesso::~EstacaoProcesso() {
@@ -29,13 +38,13 @@ EstacaoProcesso::~EstacaoProcesso() {
 }
 
 bool EstacaoProcesso::inicia(int linha, const QStringList& opcoes, int limiteMs) {
+    const qsizetype desde = saida_.size();
     lanca(linha, opcoes);
-    return aguarda({QStringLiteral("ERP Disponível")}, limiteMs) == 0;
+    return aguardaSaida(QStringLiteral("ERP Disponível"), desde, limiteMs);
 }
 
 void EstacaoProcesso::lanca(int linha, const QStringList& opcoes) {
     saida_ += QStringLiteral("---- start\n");
-    inicioDaSaida_ = saida_.size();
     processo_.setProcessChannelMode(QProcess::MergedChannels);
     processo_.start(
         QStringLiteral(ORVEX_BIN_DIR "/orvex-host"),
@@ -46,25 +55,16 @@ void EstacaoProcesso::lanca(int linha, const QStringList& opcoes) {
             opcoes);
 }
 
-int EstacaoProcesso::aguarda(const QStringList& textos, int limiteMs) {
-    return aguardaUmDe(textos, inicioDaSaida_, limiteMs);
-}
-
 bool EstacaoProcesso::aguardaSaida(const QString& texto, qsizetype desde, int limiteMs) {
-    return aguardaUmDe({texto}, desde, limiteMs) == 0;
-}
-
-int EstacaoProcesso::aguardaUmDe(const QStringList& textos, qsizetype desde, int limiteMs) {
     drena();
     const QDeadlineTimer limite(limiteMs);
-    for (;;) {
-        for (int i = 0; i < textos.size(); ++i)
-            if (saida_.indexOf(textos[i], desde) >= 0) return i;
+    while (saida_.indexOf(texto, desde) < 0) {
         if (limite.hasExpired() ||
             !processo_.waitForReadyRead(static_cast<int>(qMax<qint64>(1, limite.remainingTime()))))
-            return -1;
+            return false;
         drena();
     }
+    return true;
 }
 
 void EstacaoProcesso::mata() {

@@ -11,6 +11,14 @@ namespace orvex::test {
 // A loopback port free at the time of the call.
 quint16 portaLivre();
 
+// What one run of orvex-host to its end gave: its exit status and its two outputs.
+struct HostResult {
+    int exitCode;
+    QString out, err;
+};
+// Runs orvex-host with the arguments in the folder (the current one when empty) to its end.
+HostResult runHost(const QStringList& args, const QString& folder = {});
+
 // Creates the demo plant's database as the plant's administrator does (orvex-host init-db
 // --demo): a file, or a database on a server. The demo's output files (its printer ports) go to
 // the file's folder, or for a server to `pasta`. Empty when it worked, else what the host said.
@@ -28,9 +36,6 @@ public:
     bool inicia(int linha, const QStringList& opcoes = {}, int limiteMs = 60000);
     // Starts the station as `inicia` does, without waiting.
     void lanca(int linha, const QStringList& opcoes = {});
-    // Waits until the station has printed one of the texts since its last start; the text's
-    // index, or -1 when none came in time.
-    int aguarda(const QStringList& textos, int limiteMs = 60000);
     // SIGKILL, and waits for the process to be gone.
     void mata();
     // SIGTERM, as the plant's service manager stops it; true when it ended by itself in time.
@@ -48,11 +53,9 @@ public:
     QString saida();
 
 private:
-    int aguardaUmDe(const QStringList& textos, qsizetype desde, int limiteMs);
     QString banco_;
     QProcess processo_;
     QString saida_;
-    qsizetype inicioDaSaida_ = 0;
 };
 
 }  // namespace orvex::test

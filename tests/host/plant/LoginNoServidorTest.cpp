@@ -19,18 +19,8 @@ using namespace orvex;
 
 namespace {
 
-const QString kHost = QStringLiteral(ORVEX_BIN_DIR "/orvex-host");
-
-struct Resultado {
-    int status;
-    QString erro;
-};
-
-Resultado host(const QStringList& args) {
-    QProcess p;
-    p.start(kHost, args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+test::HostResult host(const QStringList& args) {
+    return test::runHost(args);
 }
 
 // The URI with another login.
@@ -74,7 +64,7 @@ protected:
         vazio = std::make_unique<test::TestDatabase>(test::TestDatabase::Content::Empty,
                                                      QStringLiteral("OPERADOR"),
                                                      test::TestDatabase::Engine::Server);
-        ASSERT_EQ(host({"init-db", vazio->fileName(), "--demo"}).status, 0);
+        ASSERT_EQ(test::criaBancoDemo(vazio->fileName()), QString());
         porta = test::portaLivre();
         auto c = Connection::open(vazio->fileName());
         test::ligaLinhaNaPorta(*c, 3, porta);
@@ -100,8 +90,8 @@ protected:
 TEST_F(LoginNoServidor, ALoginGrantedItsLineRegistersItsBoxesAsItselfAndCannotChangeTheSchema) {
     LoginDeTeste linha(QStringLiteral("linha3"));
     const QStringList grant = {"grant-station", vazio->fileName(), linha.nome(), "--line", "3"};
-    ASSERT_EQ(host(grant).status, 0);
-    ASSERT_EQ(host(grant).status, 0);  // again: nothing changes
+    ASSERT_EQ(host(grant).exitCode, 0);
+    ASSERT_EQ(host(grant).exitCode, 0);  // again: nothing changes
 
     ASSERT_TRUE(iniciaComo(linha.nome())) << estacao->saida().toStdString();
     test::Esteira esteira;
@@ -140,21 +130,21 @@ TEST_F(LoginNoServidor, ALoginGrantedItsLineRegistersItsBoxesAsItselfAndCannotCh
 // stand in for the login, and without the line the station cannot take it.
 TEST_F(LoginNoServidor, ALoginWithoutTheLineCannotRegisterItsBoxesByAnyOption) {
     LoginDeTeste intruso(QStringLiteral("intruso"));
-    ASSERT_EQ(host({"grant-station", vazio->fileName(), intruso.nome()}).status, 0);
+    ASSERT_EQ(host({"grant-station", vazio->fileName(), intruso.nome()}).exitCode, 0);
     const QString uri = comLogin(vazio->fileName(), intruso.nome());
 
-    const Resultado comNome =
+    const test::HostResult comNome =
         host({"run", uri, "--headless", "--user", "OPERADOR", "--line", "3", "--start"});
-    EXPECT_EQ(comNome.status, 2);
-    EXPECT_TRUE(comNome.erro.endsWith(
+    EXPECT_EQ(comNome.exitCode, 2);
+    EXPECT_TRUE(comNome.err.endsWith(
         QStringLiteral("orvex-host: --user OPERADOR: on a plant server the station runs as "
                        "its login, %1\n")
             .arg(intruso.nome().toUpper())))
-        << comNome.erro.toStdString();
+        << comNome.err.toStdString();
 
     estacao = std::make_unique<test::EstacaoProcesso>(uri);
     estacao->lanca(3);
-    EXPECT_EQ(estacao->aguarda({"Linha de produção não encontrada: 3", "ERP Disponível"}), 0)
+    EXPECT_TRUE(estacao->aguardaSaida("Linha de produção não encontrada: 3", 0))
         << estacao->saida().toStdString();
     test::Esteira esteira;
     if (esteira.conecta(porta)) {
@@ -167,10 +157,10 @@ TEST_F(LoginNoServidor, ALoginWithoutTheLineCannotRegisterItsBoxesByAnyOption) {
 }
 
 TEST_F(LoginNoServidor, GrantStationRefusesWhatItCannotGrant) {
-    EXPECT_EQ(host({"grant-station", vazio->fileName(), "x; DROP TABLE y"}).status, 2);
-    EXPECT_EQ(host({"grant-station", vazio->fileName(), "ninguem_existe"}).status, 2);
+    EXPECT_EQ(host({"grant-station", vazio->fileName(), "x; DROP TABLE y"}).exitCode, 2);
+    EXPECT_EQ(host({"grant-station", vazio->fileName(), "ninguem_existe"}).exitCode, 2);
     LoginDeTeste linha(QStringLiteral("linha9"));
-    EXPECT_EQ(host({"grant-station", vazio->fileName(), linha.nome(), "--line", "99"}).status, 2);
+    EXPECT_EQ(host({"grant-station", vazio->fileName(), linha.nome(), "--line", "99"}).exitCode, 2);
 }
 
 }  // namespace
