@@ -12,21 +12,27 @@
 //    layout);
 //  - the reply time of the real headless station ("Torfresma" line of the demo plant, labels to a
 //    file port) with two million log rows of earlier days and with none.
+//  - on the server, boxes per second of one station and of eight at once on eight products, each
+//    with its own connection through a proxy that delays each direction by 0.5 ms, and eight
+//    stations on one product checked for lots within their limits and numbers used once.
 // The last line reads "ratios: limit R1 day R2 year R3 history R4".
 //
-//   bench-registro [--server URI] [--scale F] [--skip-station] [--skip-memory] [--memory-boxes N]
+//   bench-registro [--server URI] [--scale F] [--skip-station] [--skip-memory] [--skip-plant]
+//                  [--memory-boxes N]
 // --server measures the plant server: URI names the server's "postgres" database, where the run
 // creates databases of its own and drops them at the end (SQLite files otherwise).
 // --scale multiplies every size (boxes, history); 0.05 gives a run of a minute or so.
 // --memory-boxes sets the boxes of the memory run (100,000 at scale 1; the resident size is
 // reported after a tenth of them and after all).
 
+#include "bench/ProxyAtraso.h"
 #include "database/Connection.h"
 #include "database/Database.h"
 #include "database/Schema.h"
 #include "labels/LabelParameters.h"
 #include "registration/ProcessamentoCaixa.h"
 #include "tests/support/EstacaoProcesso.h"
+#include "tests/support/InvariantesPlanta.h"
 #include "tests/support/PlantaRegistro.h"
 
 #include <QCoreApplication>
@@ -36,6 +42,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -43,6 +50,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -200,6 +208,19 @@ struct Planta {
     QDateTime agora = kInicioDia;
 };
 
+// The measured station's processing of boxes on a connection: line company 1, labels aside.
+std::unique_ptr<TProcessamentoCaixa> processoBench(Connection& conexao) {
+    TContextoProcessamento c;
+    c.conexao = &conexao;
+    c.linhaSelecionada.define(QStringLiteral("codigo_empresa"), 1);
+    c.parametros.define(QStringLiteral("producao"), 1);
+    c.parametros.define(QStringLiteral("sif"), QStringLiteral("1234"));
+    c.parametros.define(QStringLiteral("hora_inicio_dia"), QStringLiteral("06:00"));
+    c.nomeEstacao = QStringLiteral("BENCH");
+    c.vEsteira = QStringLiteral("Serial");
+    return std::make_unique<TProcessamentoCaixa>(std::move(c));
+}
+
 std::unique_ptr<Planta> criaPlanta(int entradasHistorico, int caixas) {
     auto planta = std::make_unique<Planta>();
     planta->conexao = Connection::open(planta->banco.alvo(), Connection::OpenMode::Create);
@@ -218,15 +239,7 @@ std::unique_ptr<Planta> criaPlanta(int entradasHistorico, int caixas) {
         planta->conexao->runScript(paraMotor(QString::fromUtf8(kHistorico)), p);
     planta->conexao->runScript(QString::fromUtf8(kPreEtiquetasMedidas), p);
 
-    TContextoProcessamento c;
-    c.conexao = planta->conexao.get();
-    c.linhaSelecionada.define(QStringLiteral("codigo_empresa"), 1);
-    c.parametros.define(QStringLiteral("producao"), 1);
-    c.parametros.define(QStringLiteral("sif"), QStringLiteral("1234"));
-    c.parametros.define(QStringLiteral("hora_inicio_dia"), QStringLiteral("06:00"));
-    c.nomeEstacao = QStringLiteral("BENCH");
-    c.vEsteira = QStringLiteral("Serial");
-    planta->processo = std::make_unique<TProcessamentoCaixa>(std::move(c));
+    planta->processo = processoBench(*planta->conexao);
     return planta;
 }
 
@@ -562,6 +575,136 @@ double medeRespostaEstacao(int linhasLog, int caixas) {
     return mediana(tempos);
 }
 
+// ---- stations in parallel on the plant server -----------------------------------------------
+
+// Eight products of the day beside 1010, each a copy of it (same destination and lot rules) on
+// the measured order, with pre-labels of their own: 3000000000 + 10,000,000 * k + i.
+const char* const kProdutosEstacoes = R"SQL(
+INSERT INTO orvex_ven.produto (sequencial_produto, codigo_produto, descricao, sequencial_linha, codigo_material, id_grupo, id_embalagem, permite_peso_padrao, tipo_peso_padrao, variacao_peso_padrao_minimo, variacao_peso_padrao_maximo, quantidade_embalagem, embalagem_individual, embalagem_coletiva, peso_liquido, peso_bruto, tipo_classificacao, dias_validade, calcula_validade_sobre)
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 8)
+SELECT 300 + i, '' || (3000 + i), descricao || ' ' || i, sequencial_linha, codigo_material, id_grupo, id_embalagem, permite_peso_padrao, tipo_peso_padrao, variacao_peso_padrao_minimo, variacao_peso_padrao_maximo, quantidade_embalagem, embalagem_individual, embalagem_coletiva, peso_liquido, peso_bruto, tipo_classificacao, dias_validade, calcula_validade_sobre
+  FROM orvex_ven.produto, k WHERE sequencial_produto = 110;
+INSERT INTO orvex_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, situacao, prioridade_producao, id_ordem_venda, quantidade_produzir, tolerancia, tipo_unidade_medida, qtd_minima_pecas, qtd_maxima_pecas, limite_minimo_peso, limite_maximo_peso, id_layout_exp)
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 8)
+SELECT 6000 + i, id_tabela_pcp, 300 + i, situacao, 10 + i, id_ordem_venda, 1e12, tolerancia, tipo_unidade_medida, qtd_minima_pecas, qtd_maxima_pecas, limite_minimo_peso, limite_maximo_peso, id_layout_exp
+  FROM orvex_pcp.item_tabela_pcp, k WHERE id_item_tabela_pcp = 5010;
+INSERT INTO orvex_pcp.pre_etiqueta (id_pre_etiqueta, id_linha_producao, sequencial_produto, amostra, amostra_automatica, ultima_etiqueta_lote)
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 8),
+     n(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM n WHERE j < :CAIXAS)
+SELECT 3000000000 + 10000000 * i + j, 1, 300 + i, 'N', 0, 0 FROM k, n;
+)SQL";
+
+// One station: its own connection through the proxy, its own processing, boxes of one product.
+class EstacaoBench {
+public:
+    EstacaoBench(const QString& alvo, int produto) : produto_(produto) {
+        conexao_ = Connection::open(alvo);
+        conexao_->session().user = QStringLiteral("OPERADOR");
+        conexao_->session().clock = [] { return kInicioDia.addSecs(3600); };
+        processo_ = processoBench(*conexao_);
+    }
+    // Boxes of pre-labels [primeira, primeira + caixas); false at the first box that failed.
+    bool registra(qlonglong primeira, int caixas) {
+        for (int i = 0; i < caixas; ++i) {
+            const QString dados = QStringLiteral("%1%2R1 04%%3g")
+                                      .arg(produto_, 9, 10, QChar(u'0'))
+                                      .arg(primeira + i)
+                                      .arg(19000 + ((primeira + i) * 37) % 2000);
+            const TCaixa& caixa = processo_->ProcessaCaixa(dados);
+            if (!caixa.vERRO.isEmpty()) {
+                std::fprintf(stderr, "box %s: %s\n", qPrintable(dados), qPrintable(caixa.vERRO));
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    int produto_;
+    std::unique_ptr<Connection> conexao_;
+    std::unique_ptr<TProcessamentoCaixa> processo_;
+};
+
+struct Estacoes {
+    int estacoes;
+    bool mesmoProduto;
+};
+
+// Boxes per second of `estacoes` stations at once, each `caixas` boxes: on products 3001... one
+// each, or all on 3001 (pre-labels of the other products' ranges re-pointed to it).
+double medeEstacoes(const QString& alvo, Estacoes e, int caixas, int jaUsadas = 0) {
+    std::vector<std::unique_ptr<EstacaoBench>> estacoes;
+    for (int k = 1; k <= e.estacoes; ++k)
+        estacoes.push_back(std::make_unique<EstacaoBench>(alvo, 3000 + (e.mesmoProduto ? 1 : k)));
+    const auto inicio = Relogio::now();
+    std::vector<std::future<bool>> fim;
+    for (int k = 1; k <= e.estacoes; ++k) {
+        EstacaoBench* estacao = estacoes[static_cast<std::size_t>(k - 1)].get();
+        fim.push_back(std::async(std::launch::async, [estacao, k, caixas, jaUsadas] {
+            return estacao->registra(3000000001LL + 10000000LL * k + jaUsadas, caixas);
+        }));
+    }
+    for (auto& f : fim)
+        if (!f.get()) std::exit(1);
+    return e.estacoes * caixas / (microsDesde(inicio) / 1e6);
+}
+
+// The local socket of the server the run measures (its URI's host folder and port).
+std::string socketDoServidor() {
+    const QUrlQuery consulta{QUrl(gServidor).query()};
+    const QString pasta = consulta.queryItemValue(QStringLiteral("host"));
+    const QString porta = consulta.hasQueryItem(QStringLiteral("port"))
+                              ? consulta.queryItemValue(QStringLiteral("port"))
+                              : QStringLiteral("5432");
+    return (pasta + QStringLiteral("/.s.PGSQL.") + porta).toStdString();
+}
+
+void medePlanta(int caixas) {
+    constexpr auto kAtraso = std::chrono::microseconds(500);
+    const bench::ProxyAtraso proxy(socketDoServidor(), kAtraso);
+    // A database of the day with the eight products; for `mesmoProduto` every pre-label is 3001's.
+    const auto prepara = [caixas](const char* nome, bool mesmoProduto) {
+        auto banco = std::make_unique<Banco>(QString::fromLatin1(nome));
+        auto c = Connection::open(banco->alvo(), Connection::OpenMode::Create);
+        createSchema(*c);
+        Params p;
+        p[QStringLiteral("USUARIO")] = QStringLiteral("OPERADOR");
+        p[QStringLiteral("CAIXAS")] = 2 * caixas;
+        c->runScript(QString::fromUtf8(test::kPlantaRegistro), p);
+        c->runScript(QString::fromUtf8(kProdutosEstacoes), p);
+        if (mesmoProduto)
+            c->runScript(
+                QStringLiteral("update orvex_pcp.pre_etiqueta set sequencial_produto = "
+                               "301 where id_pre_etiqueta >= 3000000000"));
+        return banco;
+    };
+    const auto viaProxy = [&proxy](const Banco& banco) {
+        QUrl url(banco.alvo());
+        QUrlQuery consulta(url.query());
+        consulta.removeQueryItem(QStringLiteral("host"));
+        consulta.addQueryItem(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+        consulta.addQueryItem(QStringLiteral("port"), QString::number(proxy.porta()));
+        url.setQuery(consulta);
+        return url.toString();
+    };
+    double umaEstacao = 0, oitoEstacoes = 0;
+    {
+        const auto banco = prepara("estacoes", false);
+        umaEstacao = medeEstacoes(viaProxy(*banco), {1, false}, caixas);
+        oitoEstacoes = medeEstacoes(viaProxy(*banco), {8, false}, caixas, caixas);
+    }
+    const auto banco = prepara("um_produto", true);
+    medeEstacoes(viaProxy(*banco), {8, true}, caixas);
+    const QStringList violacoes = test::violacoesDaPlanta(*Connection::open(banco->alvo()));
+    std::printf(
+        "plant: stations 1 %.1f boxes/s, stations 8 %.1f boxes/s, rtt %.0f ms, scaling %.2f\n",
+        umaEstacao, oitoEstacoes, 2 * kAtraso.count() / 1000.0, oitoEstacoes / umaEstacao);
+    std::printf("plant: 8 stations on one product, %d boxes: %s\n", 8 * caixas,
+                violacoes.isEmpty() ? "lots within their limits, every number used once"
+                                    : qPrintable(violacoes.join(QStringLiteral("; "))));
+    if (!violacoes.isEmpty()) std::exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -616,6 +759,8 @@ int main(int argc, char** argv) {
             vazio / 1000, cheio / 1000, escalado(2000000));
         historia = cheio / vazio;
     }
+    if (noServidor() && !args.contains(QStringLiteral("--skip-plant")))
+        medePlanta(std::max(20, escalado(100)));
     std::printf("ratios: limit %.2f day %.2f year %.2f history %.2f\n", a.mediana / limite,
                 d.ultimas / d.primeiras, a.mediana / d.mediana, historia);
     return 0;

@@ -9,8 +9,16 @@
 #include <QHash>
 
 #include <functional>
+#include <vector>
 
 namespace orvex {
+
+// How a transaction keeps out the writers it could meet. `Whole`: it takes the database's one
+// write lock, so writers follow one another. `Declared`: it shares that lock with the other
+// declared transactions and takes, as it learns them, locks on what it really writes (see
+// WriteLocks.h); a transaction that never declares keeps using the whole lock and so still
+// waits for every declared one.
+enum class WriteLock { Whole, Declared };
 
 // State of one database session: who is logged in, the company chosen for the session, the
 // package variables the session set, and the clock that stands for the server's.
@@ -31,8 +39,14 @@ public:
     // Runs one statement text of the library with its parameters. A read returns at most maxRows
     // rows (all with kAllRows) and the engine reads no further; a write always runs to its end.
     virtual ResultSet execute(const QString& sql, const Params& params, qsizetype maxRows) = 0;
-    // Transactions nest: the outermost takes the write lock, inner ones are save points.
-    virtual void begin() = 0;
+    // Transactions nest: the outermost takes the write lock (shared, for a transaction that
+    // declares its locks), inner ones are save points.
+    virtual void begin(WriteLock lock) = 0;
+    void begin() { begin(WriteLock::Whole); }
+    // Locks on what a declared transaction writes, held to its end. A transaction takes them in
+    // the order of their kinds (see WriteLocks.h), so that two never wait on each other in a
+    // circle. An engine whose write lock is always the whole database has nothing to add.
+    virtual void takeLocks(const std::vector<qint64>& keys) { (void)keys; }
     virtual void commit() = 0;
     virtual void rollback() = 0;
     virtual int transactionDepth() const = 0;

@@ -65,15 +65,20 @@ PostgresBackend* Connection::postgres() {
     return dynamic_cast<PostgresBackend*>(backend_.get());
 }
 
+void Connection::takeLocks(const std::vector<qint64>& keys) {
+    std::lock_guard lock(mutex_);
+    backend_->takeLocks(keys);
+}
+
 void Connection::setBusyTimeout(int milliseconds) {
     std::lock_guard lock(mutex_);
     if (SqliteBackend* engine = sqlite()) engine->setBusyTimeout(milliseconds);
     if (PostgresBackend* server = postgres()) server->setLockTimeout(milliseconds);
 }
 
-Transaction::Transaction(Connection& connection)
+Transaction::Transaction(Connection& connection, WriteLock lock)
     : connection_(connection), lock_(connection.mutex()) {
-    connection_.backend().begin();
+    connection_.backend().begin(lock);
 }
 
 Transaction::~Transaction() {

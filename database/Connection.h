@@ -44,6 +44,8 @@ public:
     // The embedded file, or the server's URI without its password.
     QString fileName() const { return fileName_; }
     bool hasTable(const QString& qualifiedName);
+    // Locks on what the current declared transaction writes (keys of WriteLocks.h).
+    void takeLocks(const std::vector<qint64>& keys);
 
     // The lock that serialises statements of different threads (recursive: the thread that holds
     // a transaction runs its statements under it).
@@ -71,7 +73,7 @@ private:
 // return). Nested transactions on the same thread become save points.
 class Transaction {
 public:
-    explicit Transaction(Connection& connection);
+    explicit Transaction(Connection& connection, WriteLock lock = WriteLock::Whole);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

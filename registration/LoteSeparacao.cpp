@@ -1,6 +1,8 @@
 #include "registration/LoteSeparacao.h"
 
 #include "common/TextLiteral.h"
+#include "database/Connection.h"
+#include "database/WriteLocks.h"
 #include "registration/ConsultasProcessamento.h"
 #include "registration/MensagensCaixa.h"
 #include "registration/PassosCaixa.h"
@@ -166,6 +168,8 @@ void TLoteSeparacao::AbreNovoLote() {
     Params fecha;
     fecha[s("ID_LOTE_SEPARACAO")] = idLote_;
     banco_.executa(consultas::FechaLoteSeparacao, fecha);
+    // The day's lots are numbered across products.
+    banco_.conexao().takeLocks({lockKey(LockKind::SequenciaLoteDia, dia_.toJulianDay())});
     Params dia;
     dia[s("data_lote")] = dia_;
     const double sequenciaLote = banco_.valor(consultas::MaiorSequenciaLote, dia).toDouble() + 1;

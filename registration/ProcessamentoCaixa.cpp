@@ -5,6 +5,7 @@
 #include "database/Database.h"
 #include "database/DatabaseError.h"
 #include "database/DatabaseUtilities.h"
+#include "database/WriteLocks.h"
 #include "registration/ConsultasProcessamento.h"
 #include "registration/LoteSeparacao.h"
 #include "registration/MensagensCaixa.h"
@@ -95,7 +96,7 @@ void TProcessamentoCaixa::RegistraProducao() {
 }
 
 void TProcessamentoCaixa::GravaCaixaNumaTransacao() {
-    Transaction transacao(banco_.conexao());
+    Transaction transacao(banco_.conexao(), WriteLock::Declared);
     ApagaMarcasEntregues();
     if (contexto_.reabreParametros) contexto_.parametros = contexto_.reabreParametros(banco_);
     TPassosCaixa passos(caixa_, banco_, contexto_, contexto_.parametros);
@@ -108,6 +109,15 @@ void TProcessamentoCaixa::GravaCaixaNumaTransacao() {
     }
     transacao.commit();
     respostasEntregues_.clear();
+}
+
+// What the box may share with other stations' boxes, locked before anything of it is read: its
+// pre-label and its product. A string that could not be read writes only its failure.
+void TProcessamentoCaixa::BloqueiaCaixa() {
+    if (!caixa_.vERRO.isEmpty()) return;
+    banco_.conexao().takeLocks(
+        {lockKey(LockKind::PreEtiqueta, caixa::numeroPreEtiqueta(caixa_.FNumeroCaixa).toInt64()),
+         lockKey(LockKind::Produto, caixa_.FCodigoProduto)});
 }
 
 void TProcessamentoCaixa::ApagaMarcasEntregues() {
@@ -125,6 +135,7 @@ void TProcessamentoCaixa::ApagaRespostasEntregues() {
 
 void TProcessamentoCaixa::ExecutaPassos(TPassosCaixa& passos) {
     passos.LeStringCaixa();
+    BloqueiaCaixa();
     passos.VerificaCaixaUtilizada(respondeEsteira());
     if (caixa_.respostaPerdida) return;
     passos.VerificaPreEtiqueta();

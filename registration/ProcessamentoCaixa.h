@@ -173,6 +173,7 @@ private:
     // Writes one log row of the box; returns its id.
     double GravaLog(const QString& mensagem, const Value& preEtiqueta, const Value& loteEntrada);
     void GravaRespostaPerdida();
+    void BloqueiaCaixa();
     void ApagaMarcasEntregues();
     void ConcluiCaixaRegistrada();
     void ConfirmaCaixa();

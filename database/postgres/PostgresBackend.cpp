@@ -35,10 +35,10 @@ enum Oid : unsigned {
     kNumeric = 1700,
 };
 
-// A transaction of several stations' writes holds this lock from its start to its end, so that
-// writes of different stations follow one another as on the embedded engine (no interleaving
-// of the lot-sequence, sampling and order-closing reads and writes, no deadlocks between
-// stations, nothing to retry).
+// A transaction holds this lock from its start to its end. Taken whole, it makes writers follow
+// one another as on the embedded engine. A box's transaction shares it with the other boxes'
+// and locks what it writes instead (WriteLocks.h): boxes of different products run side by
+// side, and any other writer still finds the database to itself.
 constexpr qint64 kWriteLockKey = 0x6f72766578;  // "orvex"
 
 // Errors of the server as a whole rather than of a statement: the connection is gone, the server
@@ -212,7 +212,10 @@ PostgresBackend::~PostgresBackend() {
 void PostgresBackend::connect() {
     if (conn_) PQfinish(conn_);
     statements_.clear();
+    translations_.clear();
     sessionSent_ = false;
+    sessionInList_ = false;
+    dialect_.useSessionInList(false);
     depth_ = 0;
     conn_ = PQconnectdb(uri_.toUtf8().constData());
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
@@ -295,6 +298,23 @@ void PostgresBackend::loadCatalogue() {
     ResultGuard guard{r};
     tables_.clear();
     for (int i = 0; i < PQntuples(r); ++i) tables_.insert(QString::fromUtf8(PQgetvalue(r, i, 0)));
+    makeSessionInList();
+}
+
+// The session's own IN-list (see PostgresDialect::useSessionInList), made outside any
+// transaction so that no rollback takes it away. A read-only session (a standby, a monitor)
+// writes no list and gets none.
+void PostgresBackend::makeSessionInList() {
+    if (sessionInList_ || depth_ > 0 || !tables_.contains(QStringLiteral("orvex.clausula_in")))
+        return;
+    pg_result* r = exec(QStringLiteral(
+        "DO $$ BEGIN IF current_setting('transaction_read_only') = 'off' THEN "
+        "CREATE TEMP TABLE IF NOT EXISTS clausula_in (LIKE orvex.clausula_in INCLUDING ALL); "
+        "END IF; END $$; SELECT to_regclass('pg_temp.clausula_in') IS NOT NULL"));
+    ResultGuard guard{r};
+    sessionInList_ = PQntuples(r) == 1 && PQgetvalue(r, 0, 0)[0] == 't';
+    dialect_.useSessionInList(sessionInList_);
+    translations_.clear();
 }
 
 bool PostgresBackend::hasTable(const QString& qualifiedName) {
@@ -608,12 +628,16 @@ ResultSet PostgresBackend::execute(const QString& sql, const Params& params, qsi
     return result;
 }
 
-void PostgresBackend::begin() {
+// The transaction and its write lock go to the server together, in one round trip.
+void PostgresBackend::begin(WriteLock lock) {
     if (depth_ == 0) {
         ensureConnected();
-        command(QStringLiteral("BEGIN"));
+        const QString take = lock == WriteLock::Whole
+                                 ? QStringLiteral("pg_advisory_xact_lock")
+                                 : QStringLiteral("pg_advisory_xact_lock_shared");
         try {
-            command(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriteLockKey));
+            command(QStringLiteral("BEGIN; SELECT %1(%2)").arg(take).arg(kWriteLockKey));
+            declared_ = lock == WriteLock::Declared;
         } catch (...) {
             if (PQstatus(conn_) == CONNECTION_OK) PQclear(PQexec(conn_, "ROLLBACK"));
             throw;
@@ -622,6 +646,19 @@ void PostgresBackend::begin() {
         command(QStringLiteral("SAVEPOINT orvex_sp%1").arg(depth_));
     }
     ++depth_;
+}
+
+// All of one call's locks in one statement, in the order of their keys. A transaction that holds
+// the whole write lock, or a statement outside any, already has the database to itself.
+void PostgresBackend::takeLocks(const std::vector<qint64>& keys) {
+    if (depth_ == 0 || !declared_) return;
+    std::vector<qint64> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    if (sorted.empty()) return;
+    QStringList calls;
+    for (const qint64 key : sorted) calls << QStringLiteral("pg_advisory_xact_lock(%1)").arg(key);
+    command(QStringLiteral("SELECT ") + calls.join(QStringLiteral(", ")));
 }
 
 void PostgresBackend::commit() {

@@ -24,7 +24,9 @@ public:
 
     QString engine() const override { return QStringLiteral("postgres"); }
     ResultSet execute(const QString& sql, const Params& params, qsizetype maxRows) override;
-    void begin() override;
+    using Backend::begin;
+    void begin(WriteLock lock) override;
+    void takeLocks(const std::vector<qint64>& keys) override;
     void commit() override;
     void rollback() override;
     int transactionDepth() const override { return depth_; }
@@ -54,6 +56,7 @@ private:
     void prepareSession();
     void syncSession();
     void loadCatalogue();
+    void makeSessionInList();
     pg_result* exec(const QString& sql);
     void command(const QString& sql);
     const Prepared& prepared(const EngineStatement& st, const Params& params);
@@ -72,6 +75,9 @@ private:
     std::unordered_map<QString, Translation> translations_;
     std::unordered_map<QString, Prepared> statements_;
     int depth_ = 0;
+    bool declared_ = false;
+    bool sessionInList_ = false;  // ORVEX.CLAUSULA_IN is this session's own copy  // the open
+                                  // transaction shares the write lock (WriteLock::Declared)
     int lockTimeoutMs_ = kDefaultLockTimeoutMs;
     // The session settings last sent to the server.
     QString sentCompany_, sentClock_;

@@ -37,6 +37,16 @@ Tokens postgresDdl(Tokens tk) {
     return tk;
 }
 
+// ORVEX.CLAUSULA_IN named as the session's own copy.
+void nameSessionInList(Tokens& tk) {
+    const std::vector<std::size_t> sig = significantPositions(tk);
+    for (std::size_t i = 0; i + 2 < sig.size(); ++i) {
+        if (tk[sig[i]].isWord("ORVEX") && tk[sig[i + 1]].isPunct(".") &&
+            tk[sig[i + 2]].isWord("CLAUSULA_IN"))
+            tk[sig[i]].text = QStringLiteral("pg_temp");
+    }
+}
+
 }  // namespace
 
 Translation PostgresDialect::translate(const QString& text) const {
@@ -49,6 +59,7 @@ Translation PostgresDialect::translate(const QString& text) const {
     }
     Translation r;
     r.changesSchema = startsWithAnyWord(tk, {"CREATE", "DROP", "ALTER"});
+    if (sessionInList_ && !r.changesSchema) nameSessionInList(tk);
     const Tokens engineTokens = r.changesSchema ? postgresDdl(tk) : tk;
     Rewriter rw{isTable_, {}, Engine::Postgres};
     EngineStatement statement = rw.statement(rw.rewrite(engineTokens));

@@ -15,9 +15,14 @@ public:
     // isTable tells whether a (lower-case, schema-qualified) table or view exists.
     explicit PostgresDialect(std::function<bool(const QString&)> isTable);
     Translation translate(const QString& sql) const override;
+    // The IN-list table ORVEX.CLAUSULA_IN is a scratch list of one session, as a temporary table
+    // is: once the session has its own copy (in pg_temp), statements name that copy, so that
+    // stations writing side by side never read or delete each other's lists.
+    void useSessionInList(bool yes) { sessionInList_ = yes; }
 
 private:
     std::function<bool(const QString&)> isTable_;
+    bool sessionInList_ = false;
 };
 
 }  // namespace orvex

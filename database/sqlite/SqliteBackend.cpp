@@ -359,7 +359,8 @@ ResultSet SqliteBackend::execute(const QString& sql, const Params& params, qsize
     return result;
 }
 
-void SqliteBackend::begin() {
+// The file has one writer at a time: a declared transaction takes the whole lock too.
+void SqliteBackend::begin(WriteLock) {
     if (depth_ == 0)
         exec("BEGIN IMMEDIATE");
     else

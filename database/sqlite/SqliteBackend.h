@@ -37,7 +37,8 @@ public:
 
     QString engine() const override { return QStringLiteral("sqlite"); }
     ResultSet execute(const QString& sql, const Params& params, qsizetype maxRows) override;
-    void begin() override;
+    using Backend::begin;
+    void begin(WriteLock lock) override;
     void commit() override;
     void rollback() override;
     int transactionDepth() const override { return depth_; }
