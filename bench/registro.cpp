@@ -6,7 +6,8 @@
 //    the same shape of work per box (one transaction that takes the write lock, 12 point reads,
 //    3 sequence bumps, 2 inserts and 3 updates on tables of a million rows; SQLite in WAL with
 //    synchronous=FULL), measured in the same run;
-//  - statements per box, resident memory after 10,000 and 100,000 boxes;
+//  - statements and round trips to the engine per box, resident memory after 10,000 and 100,000
+//    boxes;
 //  - the label path of a box on its own: the layout's header, its parameter list from the label
 //    record, the layout query and the ZPL text written to a file port (the demo plant's box
 //    layout);
@@ -261,16 +262,17 @@ double processaCaixa(Planta& planta) {
 }
 
 struct Dia {
-    double mediana = 0, primeiras = 0, ultimas = 0, declaracoes = 0;
+    double mediana = 0, primeiras = 0, ultimas = 0, declaracoes = 0, idasEVoltas = 0;
 };
 
 Dia medeDia(Planta& planta, int caixas) {
     std::vector<double> tempos;
     const Backend& motor = planta.conexao->backend();
-    const qint64 antes = motor.statementsRun();
+    const qint64 antes = motor.statementsRun(), idasAntes = motor.roundTrips();
     for (int i = 0; i < caixas; ++i) tempos.push_back(processaCaixa(planta));
     Dia d;
     d.declaracoes = static_cast<double>(motor.statementsRun() - antes) / caixas;
+    d.idasEVoltas = static_cast<double>(motor.roundTrips() - idasAntes) / caixas;
     const long n = std::min<long>(50, caixas / 2);
     d.mediana = mediana(tempos);
     d.primeiras = mediana({tempos.begin(), tempos.begin() + n});
@@ -730,8 +732,8 @@ int main(int argc, char** argv) {
         const Dia r = medeDia(*planta, caixasDia);
         std::printf(
             "%s database: median %.0f us per box, boxes 1-50 %.0f us, last 50 %.0f us, "
-            "%.1f statements per box\n",
-            nome, r.mediana, r.primeiras, r.ultimas, r.declaracoes);
+            "%.1f statements and %.1f round trips per box\n",
+            nome, r.mediana, r.primeiras, r.ultimas, r.declaracoes, r.idasEVoltas);
         return r;
     };
     const Dia d = medeBanco("day ", 0);

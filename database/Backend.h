@@ -39,6 +39,13 @@ public:
     // Runs one statement text of the library with its parameters. A read returns at most maxRows
     // rows (all with kAllRows) and the engine reads no further; a write always runs to its end.
     virtual ResultSet execute(const QString& sql, const Params& params, qsizetype maxRows) = 0;
+    // A write whose result the caller does not read. Inside a transaction an engine may send it
+    // with the transaction's next statement that needs an answer, or with its end: a failure is
+    // then raised there (the transaction is lost either way), never later than the end of the
+    // save point it was written in.
+    virtual void executeLater(const QString& sql, const Params& params) {
+        execute(sql, params, kAllRows);
+    }
     // Transactions nest: the outermost takes the write lock (shared, for a transaction that
     // declares its locks), inner ones are save points.
     virtual void begin(WriteLock lock) = 0;
@@ -52,11 +59,14 @@ public:
     virtual int transactionDepth() const = 0;
     // Whether a table or view of this (schema-qualified) name exists.
     virtual bool hasTable(const QString& qualifiedName) = 0;
-    // Engine statements run on this connection so far (for measurements).
+    // Engine statements run on this connection so far, and the round trips to the engine they
+    // took (for measurements).
     qint64 statementsRun() const { return statementsRun_; }
+    qint64 roundTrips() const { return roundTrips_; }
 
 protected:
     qint64 statementsRun_ = 0;
+    qint64 roundTrips_ = 0;
 
     // Runs a translation's statements (`runAll`). Writes outside a transaction run in one of
     // their own that takes the write lock first, so that a reader's snapshot never has to be

@@ -39,6 +39,11 @@ ResultSet Connection::execute(const QString& sql, const Params& params, qsizetyp
     return backend_->execute(sql, params, maxRows);
 }
 
+void Connection::executeLater(const QString& sql, const Params& params) {
+    std::lock_guard lock(mutex_);
+    backend_->executeLater(sql, params);
+}
+
 void Connection::runScript(const QString& script, const Params& params) {
     Transaction t(*this);
     for (const QString& statement : sql::splitScript(script)) {

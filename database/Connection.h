@@ -34,6 +34,8 @@ public:
     // Runs one statement of the library's dialect; a read returns at most maxRows rows.
     ResultSet execute(const QString& sql, const Params& params = {},
                       qsizetype maxRows = Backend::kAllRows);
+    // A write whose result the caller does not read (see Backend::executeLater).
+    void executeLater(const QString& sql, const Params& params = {});
     // Runs a script of statements separated by ';' (a BEGIN ... END; block is one statement),
     // all in one transaction.
     void runScript(const QString& script, const Params& params = {});

@@ -64,8 +64,8 @@ TDataModule_Library::TDataModule_Library(QObject* owner) : QObject(owner) {
 TDataModule_Library::~TDataModule_Library() = default;
 
 QString TDataModule_Library::translationFilePath() {
-    const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                     : QDir::currentPath();
+    const QString dir =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     return QDir(dir).filePath(QStringLiteral("traducaodevexpress.ini"));
 }
 

@@ -1,6 +1,7 @@
 #include "database/DatabaseUtilities.h"
 
 #include "common/TextRules.h"
+#include "database/Connection.h"
 #include "database/DatabaseError.h"
 #include "database/Query.h"
 
@@ -124,11 +125,13 @@ Value ValorConfiguracao(const QString& column, Connection* conexao) {
     return q.field(column);
 }
 
+// The IN-list is scratch: nobody reads what its writes answer, so inside a transaction they go
+// with the statement that reads the list.
 void LimpaClausulaIn(int chave, Connection* conexao) {
-    Query q = consulta(conexao);
-    q.setSql(QStringLiteral("DELETE ORVEX.CLAUSULA_IN WHERE CHAVE = :Chave"));
-    q.param(QStringLiteral("Chave")) = chave;
-    q.execSql();
+    Params p;
+    p[QStringLiteral("Chave")] = chave;
+    consulta(conexao).connection().executeLater(
+        QStringLiteral("DELETE ORVEX.CLAUSULA_IN WHERE CHAVE = :Chave"), p);
 }
 
 void InsereClausulaIn(int chave, const Value& value, Connection* conexao) {
@@ -147,13 +150,13 @@ void InsereClausulaIn(int chave, const Value& value, Connection* conexao) {
         default:
             throw std::runtime_error("Tipo de dado inválido!");
     }
-    Query q = consulta(conexao);
-    q.setSql(QStringLiteral("INSERT INTO ORVEX.CLAUSULA_IN ( CHAVE , "));
-    q.addSql(column);
-    q.addSql(QStringLiteral("VALUES ( :CHAVE , :DADOS )"));
-    q.param(QStringLiteral("CHAVE")) = chave;
-    q.param(QStringLiteral("DADOS")) = value.toString();
-    q.execSql();
+    Params p;
+    p[QStringLiteral("CHAVE")] = chave;
+    p[QStringLiteral("DADOS")] = value.toString();
+    consulta(conexao).connection().executeLater(
+        QStringLiteral("INSERT INTO ORVEX.CLAUSULA_IN ( CHAVE , \n") + column +
+            QStringLiteral("\nVALUES ( :CHAVE , :DADOS )"),
+        p);
 }
 
 void SetaDataUtilizacaoLayout(const QString& databaseName, double idLayout) {

@@ -61,7 +61,8 @@ std::optional<QDateTime> parseDate(const QString& text, const QString& mask) {
 }
 
 bool parseNumericCharacters(const QString& nls, QChar* decimalMark, QChar* groupMark) {
-    const qsizetype at = nls.indexOf(QLatin1String("NLS_NUMERIC_CHARACTERS"), 0, Qt::CaseInsensitive);
+    const qsizetype at =
+        nls.indexOf(QLatin1String("NLS_NUMERIC_CHARACTERS"), 0, Qt::CaseInsensitive);
     if (at < 0) return false;
     const qsizetype quote = nls.indexOf(u'\'', at);
     if (quote < 0 || quote + 2 >= nls.size()) return false;

@@ -4,8 +4,12 @@ namespace orvex::sql {
 
 namespace {
 
-bool isIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
-bool isIdentPart(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'; }
+bool isIdentStart(QChar c) {
+    return c.isLetter() || c == u'_';
+}
+bool isIdentPart(QChar c) {
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
+}
 
 }  // namespace
 
@@ -49,8 +53,8 @@ std::vector<Token> tokenize(const QString& sql) {
         } else if (c.isDigit() || (c == u'.' && next.isDigit())) {
             while (i < n && (sql[i].isDigit() || sql[i] == u'.')) ++i;
             if (i < n && (sql[i] == u'e' || sql[i] == u'E') && i + 1 < n &&
-                (sql[i + 1].isDigit() ||
-                 ((sql[i + 1] == u'+' || sql[i + 1] == u'-') && i + 2 < n && sql[i + 2].isDigit()))) {
+                (sql[i + 1].isDigit() || ((sql[i + 1] == u'+' || sql[i + 1] == u'-') && i + 2 < n &&
+                                          sql[i + 2].isDigit()))) {
                 i += 2;
                 while (i < n && sql[i].isDigit()) ++i;
             }

@@ -60,8 +60,8 @@ Value TAcessoBanco::valor(const QString& sql, const Params& parametros) const {
     return q.field(q.fieldNames().front());
 }
 
-qint64 TAcessoBanco::executa(const QString& sql, const Params& parametros) const {
-    return comParametros(conexao_, sql, parametros).execSql();
+void TAcessoBanco::executa(const QString& sql, const Params& parametros) const {
+    conexao_.executeLater(sql, parametros);
 }
 
 double TAcessoBanco::proximoValor(const QString& sqlSequencia) const {

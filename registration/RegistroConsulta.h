@@ -42,7 +42,9 @@ public:
     TRegistro primeiraLinha(const QString& sql, const Params& parametros = {}) const;
     // The first column of the first row; Null when there is no row.
     Value valor(const QString& sql, const Params& parametros = {}) const;
-    qint64 executa(const QString& sql, const Params& parametros = {}) const;
+    // A write whose result the box does not read: inside the box's transaction it reaches the
+    // database with the box's next statement that needs an answer (its failure is raised there).
+    void executa(const QString& sql, const Params& parametros = {}) const;
     // The next value of a sequence, through a "select seq.nextval ... from dual" text.
     double proximoValor(const QString& sqlSequencia) const;
     // The database server's date and time, and the session's user.

@@ -213,6 +213,7 @@ void PostgresBackend::connect() {
     if (conn_) PQfinish(conn_);
     statements_.clear();
     translations_.clear();
+    pending_.clear();
     sessionSent_ = false;
     sessionInList_ = false;
     dialect_.useSessionInList(false);
@@ -263,13 +264,16 @@ void PostgresBackend::fail(pg_result* result, const QString& context) {
 }
 
 pg_result* PostgresBackend::exec(const QString& sql) {
+    ++roundTrips_;
     pg_result* r = PQexec(conn_, sql.toUtf8().constData());
     const auto status = PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) fail(r, sql.left(400));
     return r;
 }
 
+// A command of one or more statements, after whatever waits to go before it.
 void PostgresBackend::command(const QString& sql) {
+    flushPending();
     PQclear(exec(sql));
 }
 
@@ -329,9 +333,14 @@ void PostgresBackend::syncSession() {
         session_.company.isVoid() ? QString() : QString::number(session_.company.toInt64());
     const QString clock = session_.clock ? Value::dateTimeToSql(session_.clock()) : QString();
     if (sessionSent_ && company == sentCompany_ && clock == sentClock_) return;
-    command(QStringLiteral("SELECT set_config('orvex.empresa', %1, false), "
-                           "set_config('orvex.clock', %2, false)")
-                .arg(quoted(company), quoted(clock)));
+    const QString set = QStringLiteral(
+                            "SELECT set_config('orvex.empresa', %1, false), "
+                            "set_config('orvex.clock', %2, false)")
+                            .arg(quoted(company), quoted(clock));
+    if (depth_ > 0)
+        pending_.push_back(commandOutgoing(set));
+    else
+        command(set);
     sentCompany_ = company;
     sentClock_ = clock;
     sessionSent_ = true;
@@ -460,6 +469,7 @@ const PostgresBackend::Prepared& PostgresBackend::prepared(const EngineStatement
     const bool guarded = depth_ > 0;
     const auto attempt = [&](const std::vector<unsigned>& types) {
         if (guarded) command(QStringLiteral("SAVEPOINT orvex_prepare"));
+        ++roundTrips_;
         pg_result* r = PQprepare(conn_, nameUtf8.constData(), sqlUtf8.constData(), n, types.data());
         if (guarded && PQstatus(conn_) == CONNECTION_OK)
             command(PQresultStatus(r) == PGRES_COMMAND_OK
@@ -492,6 +502,7 @@ bool PostgresBackend::declareWholeNumbersOfLiterals(const QString& name,
                                                     const std::vector<bool>& whole,
                                                     std::vector<unsigned>& declared) {
     if (std::find(whole.begin(), whole.end(), true) == whole.end()) return false;
+    ++roundTrips_;
     pg_result* d = PQdescribePrepared(conn_, name.toUtf8().constData());
     ResultGuard guard{d};
     if (PQresultStatus(d) != PGRES_COMMAND_OK) fail(nullptr, name);
@@ -506,38 +517,160 @@ bool PostgresBackend::declareWholeNumbersOfLiterals(const QString& name,
     return changed;
 }
 
-ResultSet PostgresBackend::run(const EngineStatement& es, const Params& params, qsizetype maxRows) {
+// The statement's parameters as the server takes them: text, or binary for a blob; an empty
+// text, a void or an invalid date is no value.
+PostgresBackend::Outgoing PostgresBackend::outgoing(const EngineStatement& es,
+                                                    const Params& params) {
     const Prepared& p = prepared(es, params);
-    ++statementsRun_;
-    std::vector<QByteArray> texts(static_cast<std::size_t>(p.paramCount));
-    std::vector<const char*> values(texts.size(), nullptr);
-    std::vector<int> lengths(texts.size(), 0), formats(texts.size(), 0);
-    for (int i = 0; i < p.paramCount; ++i) {
-        const Value* v = params.find(es.paramNames[i]);
-        if (!v)
-            throw DatabaseError(
-                QStringLiteral("Parameter '%1' has no value").arg(es.paramNames[i]));
-        const auto k = static_cast<std::size_t>(i);
+    Outgoing o;
+    o.name = p.name.toUtf8();
+    o.text = es.sql.toUtf8();
+    const auto n = static_cast<std::size_t>(p.paramCount);
+    o.values.resize(n);
+    o.nulls.assign(n, true);
+    o.formats.assign(n, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const QString& name = es.paramNames[static_cast<qsizetype>(k)];
+        const Value* v = params.find(name);
+        if (!v) throw DatabaseError(QStringLiteral("Parameter '%1' has no value").arg(name));
         if (v->isVoid()) continue;
         if (v->type() == Value::Type::Blob) {
-            texts[k] = v->toBlob();
-            formats[k] = 1;
+            o.values[k] = v->toBlob();
+            o.formats[k] = 1;
         } else if (v->type() == Value::Type::Bool) {
-            texts[k] = v->toBool() ? "1" : "0";
+            o.values[k] = v->toBool() ? "1" : "0";
         } else if (v->type() == Value::Type::DateTime) {
             if (!v->toDateTime().isValid()) continue;
-            texts[k] = Value::dateTimeToSql(v->toDateTime()).toUtf8();
+            o.values[k] = Value::dateTimeToSql(v->toDateTime()).toUtf8();
         } else {
-            texts[k] = v->toString().toUtf8();
-            if (texts[k].isEmpty()) continue;  // an empty text is no value
+            o.values[k] = v->toString().toUtf8();
+            if (o.values[k].isEmpty()) continue;
         }
-        values[k] = texts[k].constData();
-        lengths[k] = static_cast<int>(texts[k].size());
+        o.nulls[k] = false;
     }
-    pg_result* r = PQexecPrepared(conn_, p.name.toUtf8().constData(), p.paramCount, values.data(),
-                                  lengths.data(), formats.data(), 0);
+    return o;
+}
+
+PostgresBackend::Outgoing PostgresBackend::commandOutgoing(const QString& sql) {
+    Outgoing o;
+    o.text = sql.toUtf8();
+    return o;
+}
+
+void PostgresBackend::send(const Outgoing& o) {
+    int sent = 0;
+    if (o.name.isEmpty()) {
+        sent =
+            PQsendQueryParams(conn_, o.text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    } else {
+        std::vector<const char*> values(o.values.size());
+        std::vector<int> lengths(o.values.size(), 0);
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            if (o.nulls[k]) continue;
+            values[k] = o.values[k].constData();
+            lengths[k] = static_cast<int>(o.values[k].size());
+        }
+        sent = PQsendQueryPrepared(conn_, o.name.constData(), static_cast<int>(values.size()),
+                                   values.data(), lengths.data(), o.formats.data(), 0);
+    }
+    if (sent != 1) fail(nullptr, QString::fromUtf8(o.text.left(400)));
+}
+
+// The pending statements and then `last` (when given) in one round trip. The result of `last`
+// goes to *lastResult (the caller's to clear); the first failure is raised once every answer
+// was read, for after a failure the server skips the rest.
+void PostgresBackend::sendPipeline(const Outgoing* last, pg_result** lastResult) {
+    std::vector<Outgoing> batch = std::move(pending_);
+    pending_.clear();
+    if (last) batch.push_back(*last);
+    ++roundTrips_;
+    if (PQenterPipelineMode(conn_) != 1) fail(nullptr, QStringLiteral("pipeline"));
+    pg_result* failure = nullptr;
+    QString failedText;
+    const auto keepFailure = [&](pg_result* r, const Outgoing& o) {
+        if (failure) {
+            PQclear(r);
+            return;
+        }
+        failure = r;
+        failedText = QString::fromUtf8(o.text.left(400));
+    };
+    try {
+        for (const Outgoing& o : batch) send(o);
+        if (PQpipelineSync(conn_) != 1) fail(nullptr, QStringLiteral("pipeline"));
+    } catch (...) {
+        PQexitPipelineMode(conn_);
+        throw;
+    }
+    bool lost = false;
+    for (std::size_t i = 0; i < batch.size() && !lost; ++i) {
+        pg_result* r = PQgetResult(conn_);
+        if (!r) {
+            lost = true;
+            break;
+        }
+        while (pg_result* more = PQgetResult(conn_)) PQclear(more);
+        const auto status = PQresultStatus(r);
+        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        if (!ok && status != PGRES_PIPELINE_ABORTED) {
+            keepFailure(r, batch[i]);
+        } else if (ok && last && i + 1 == batch.size()) {
+            *lastResult = r;
+        } else {
+            PQclear(r);
+        }
+    }
+    if (!lost) {
+        pg_result* sync = PQgetResult(conn_);
+        lost = !sync || PQresultStatus(sync) != PGRES_PIPELINE_SYNC;
+        PQclear(sync);
+    }
+    PQexitPipelineMode(conn_);
+    if (failure || lost) {
+        if (lastResult && *lastResult) {
+            PQclear(*lastResult);
+            *lastResult = nullptr;
+        }
+        fail(failure, failure ? failedText : QStringLiteral("the server did not answer"));
+    }
+}
+
+// One statement that needs its answer, with whatever waits to go before it.
+pg_result* PostgresBackend::roundTrip(const Outgoing& last) {
+    pg_result* r = nullptr;
+    sendPipeline(&last, &r);
+    return r;
+}
+
+void PostgresBackend::flushPending() {
+    if (!pending_.empty()) sendPipeline(nullptr, nullptr);
+}
+
+void PostgresBackend::executeLater(const QString& sql, const Params& params) {
+    if (depth_ == 0) {
+        execute(sql, params, kAllRows);
+        return;
+    }
+    auto it = translations_.find(sql);
+    if (it == translations_.end()) it = translations_.emplace(sql, dialect_.translate(sql)).first;
+    const Translation& tr = it->second;
+    if (tr.statements.size() != 1 || tr.isBlock || tr.changesSchema || !tr.writes ||
+        !tr.statements.front().sessionVariable.isEmpty()) {
+        execute(sql, params, kAllRows);
+        return;
+    }
+    syncSession();
+    Outgoing o = outgoing(tr.statements.front(), params);
+    o.write = true;
+    ++statementsRun_;
+    pending_.push_back(std::move(o));
+}
+
+ResultSet PostgresBackend::run(const EngineStatement& es, const Params& params, qsizetype maxRows) {
+    const Outgoing o = outgoing(es, params);
+    ++statementsRun_;
+    pg_result* r = roundTrip(o);
     const auto status = PQresultStatus(r);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) fail(r, es.sql);
     ResultGuard guard{r};
     ResultSet rs;
     const int ncol = PQnfields(r);
@@ -581,6 +714,7 @@ QStringList PostgresBackend::probeDeclaredTypes(const EngineStatement& probe,
     const std::vector<unsigned> paramTypes = firstTry(probe, params).declared;
     const bool guarded = depth_ > 0;
     if (guarded) command(QStringLiteral("SAVEPOINT orvex_probe"));
+    ++roundTrips_;
     pg_result* r = PQprepare(conn_, "", probe.sql.toUtf8().constData(),
                              static_cast<int>(paramTypes.size()), paramTypes.data());
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
@@ -589,6 +723,7 @@ QStringList PostgresBackend::probeDeclaredTypes(const EngineStatement& probe,
         fail(r, probe.sql);
     }
     PQclear(r);
+    ++roundTrips_;
     r = PQdescribePrepared(conn_, "");
     ResultGuard guard{r};
     if (guarded) command(QStringLiteral("RELEASE SAVEPOINT orvex_probe"));
@@ -628,22 +763,28 @@ ResultSet PostgresBackend::execute(const QString& sql, const Params& params, qsi
     return result;
 }
 
-// The transaction and its write lock go to the server together, in one round trip.
+// A transaction that takes the whole write lock has it when it starts (a caller may count on
+// holding the database). A declared one, and a save point, go with the first statement that
+// needs an answer.
 void PostgresBackend::begin(WriteLock lock) {
     if (depth_ == 0) {
         ensureConnected();
-        const QString take = lock == WriteLock::Whole
-                                 ? QStringLiteral("pg_advisory_xact_lock")
-                                 : QStringLiteral("pg_advisory_xact_lock_shared");
-        try {
-            command(QStringLiteral("BEGIN; SELECT %1(%2)").arg(take).arg(kWriteLockKey));
-            declared_ = lock == WriteLock::Declared;
-        } catch (...) {
-            if (PQstatus(conn_) == CONNECTION_OK) PQclear(PQexec(conn_, "ROLLBACK"));
-            throw;
+        if (lock == WriteLock::Whole) {
+            try {
+                command(
+                    QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(kWriteLockKey));
+            } catch (...) {
+                if (PQstatus(conn_) == CONNECTION_OK) PQclear(PQexec(conn_, "ROLLBACK"));
+                throw;
+            }
+        } else {
+            pending_.push_back(commandOutgoing(QStringLiteral("BEGIN")));
+            pending_.push_back(commandOutgoing(
+                QStringLiteral("SELECT pg_advisory_xact_lock_shared(%1)").arg(kWriteLockKey)));
         }
+        declared_ = lock == WriteLock::Declared;
     } else {
-        command(QStringLiteral("SAVEPOINT orvex_sp%1").arg(depth_));
+        pending_.push_back(commandOutgoing(QStringLiteral("SAVEPOINT orvex_sp%1").arg(depth_)));
     }
     ++depth_;
 }
@@ -658,37 +799,63 @@ void PostgresBackend::takeLocks(const std::vector<qint64>& keys) {
     if (sorted.empty()) return;
     QStringList calls;
     for (const qint64 key : sorted) calls << QStringLiteral("pg_advisory_xact_lock(%1)").arg(key);
-    command(QStringLiteral("SELECT ") + calls.join(QStringLiteral(", ")));
+    pending_.push_back(
+        commandOutgoing(QStringLiteral("SELECT ") + calls.join(QStringLiteral(", "))));
 }
 
+// The end goes with what waits: a transaction of writes only costs one round trip at its end.
+// A save point whose writes have not been answered yet is released with them, so that their
+// failure is raised inside it.
 void PostgresBackend::commit() {
     if (depth_ == 0) throw DatabaseError("Commit without a transaction");
     if (depth_ == 1) {
+        pg_result* r = roundTrip(commandOutgoing(QStringLiteral("COMMIT")));
         // COMMIT of a failed transaction answers success and rolls back: that is a failure here.
-        const bool failed = PQtransactionStatus(conn_) == PQTRANS_INERROR;
-        command(QStringLiteral("COMMIT"));
+        const bool failed = QByteArray(PQcmdStatus(r)) == "ROLLBACK";
+        PQclear(r);
         --depth_;
+        declared_ = false;
         if (failed) throw DatabaseError("The transaction failed and was rolled back");
         return;
     }
-    command(QStringLiteral("RELEASE SAVEPOINT orvex_sp%1").arg(depth_ - 1));
+    const Outgoing release =
+        commandOutgoing(QStringLiteral("RELEASE SAVEPOINT orvex_sp%1").arg(depth_ - 1));
+    const bool writesWait =
+        std::any_of(pending_.begin(), pending_.end(), [](const Outgoing& o) { return o.write; });
+    if (writesWait)
+        PQclear(roundTrip(release));
+    else
+        pending_.push_back(release);
     --depth_;
 }
 
+// What waits is dropped with the transaction; a save point's writes are sent first, for what
+// came before the save point still counts (a failure of theirs leaves no save point to return
+// to, and the return raises).
 void PostgresBackend::rollback() {
     if (depth_ == 0) throw DatabaseError("Rollback without a transaction");
     --depth_;
     // A connection that is gone took its transaction with it.
     if (PQstatus(conn_) != CONNECTION_OK) {
         depth_ = 0;
+        pending_.clear();
         return;
     }
     if (depth_ == 0) {
+        pending_.clear();
+        declared_ = false;
+        // Settings sent in the transaction, or still waiting, are gone with it.
+        sessionSent_ = false;
         if (PQtransactionStatus(conn_) != PQTRANS_IDLE) command(QStringLiteral("ROLLBACK"));
-    } else {
-        command(QStringLiteral("ROLLBACK TO SAVEPOINT orvex_sp%1").arg(depth_));
-        command(QStringLiteral("RELEASE SAVEPOINT orvex_sp%1").arg(depth_));
+        return;
     }
+    try {
+        flushPending();
+    } catch (const DatabaseError&) {
+        if (PQstatus(conn_) != CONNECTION_OK) throw;
+    }
+    command(QStringLiteral("ROLLBACK TO SAVEPOINT orvex_sp%1").arg(depth_));
+    command(QStringLiteral("RELEASE SAVEPOINT orvex_sp%1").arg(depth_));
 }
 
 }  // namespace orvex

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <unordered_map>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -24,6 +25,7 @@ public:
 
     QString engine() const override { return QStringLiteral("postgres"); }
     ResultSet execute(const QString& sql, const Params& params, qsizetype maxRows) override;
+    void executeLater(const QString& sql, const Params& params) override;
     using Backend::begin;
     void begin(WriteLock lock) override;
     void takeLocks(const std::vector<qint64>& keys) override;
@@ -51,6 +53,17 @@ private:
         QString name;
         int paramCount = 0;
     };
+    // A statement on its way to the server. Inside a transaction, what needs no answer (its
+    // start and write lock, save points, locks, writes whose result nobody reads) waits and goes
+    // with the next statement that does, all in one round trip (libpq's pipeline mode).
+    struct Outgoing {
+        QByteArray name;  // a prepared statement; empty: `text` is a command
+        QByteArray text;  // the command, or the statement's text for messages
+        std::vector<QByteArray> values;
+        std::vector<bool> nulls;
+        std::vector<int> formats;
+        bool write = false;  // its failure belongs to the scope that wrote it
+    };
     void connect();
     void ensureConnected();
     void prepareSession();
@@ -59,6 +72,12 @@ private:
     void makeSessionInList();
     pg_result* exec(const QString& sql);
     void command(const QString& sql);
+    Outgoing outgoing(const EngineStatement& es, const Params& params);
+    static Outgoing commandOutgoing(const QString& sql);
+    void send(const Outgoing& o);
+    pg_result* roundTrip(const Outgoing& last);
+    void flushPending();
+    void sendPipeline(const Outgoing* last, pg_result** lastResult);
     const Prepared& prepared(const EngineStatement& st, const Params& params);
     bool declareWholeNumbersOfLiterals(const QString& name, const std::vector<bool>& whole,
                                        std::vector<unsigned>& declared);
@@ -75,9 +94,10 @@ private:
     std::unordered_map<QString, Translation> translations_;
     std::unordered_map<QString, Prepared> statements_;
     int depth_ = 0;
-    bool declared_ = false;
-    bool sessionInList_ = false;  // ORVEX.CLAUSULA_IN is this session's own copy  // the open
-                                  // transaction shares the write lock (WriteLock::Declared)
+    bool declared_ = false;       // the open transaction shares the write lock
+    bool sessionInList_ = false;  // ORVEX.CLAUSULA_IN is this session's own copy
+    // What goes to the server with the next statement that needs an answer (see Outgoing).
+    std::vector<Outgoing> pending_;
     int lockTimeoutMs_ = kDefaultLockTimeoutMs;
     // The session settings last sent to the server.
     QString sentCompany_, sentClock_;

@@ -286,6 +286,7 @@ void SqliteBackend::giveBack(const QString& sql, sqlite3_stmt* st) {
 ResultSet SqliteBackend::run(const EngineStatement& es, const Params& params, qsizetype maxRows) {
     sqlite3_stmt* st = checkout(es.sql);
     ++statementsRun_;
+    ++roundTrips_;  // the file answers each statement on its own
     struct Return {
         SqliteBackend* self;
         const QString& sql;

@@ -86,6 +86,7 @@ TEST_F(EstacoesParalelas, ABoxWaitsOnlyForItsOwnProduct) {
     auto outra = db.openAnother();
     Transaction caixaEmCurso(*outra, WriteLock::Declared);
     outra->takeLocks({lockKey(LockKind::Produto, QStringLiteral("1001"))});
+    outra->execute(QStringLiteral("select 1 from dual"));  // the locks go with a statement
 
     Estacao livre(db);
     EXPECT_EQ(livre.registra(1010, 2000000001), QString());
