@@ -157,7 +157,10 @@ const QString Q_Prioridade_OP = QStringLiteral(
     " ORDER BY t.prioridade, i.prioridade_producao, nvl(trunc(i.Data_Etiqueta),trunc(SYSDATE))");
 
 // Only the first open item (by priority) is offered unless the line lets the operator choose;
-// the item row number stands for the original's ROWNUM over the ordered items.
+// the item row number stands for the original's ROWNUM over the ordered items. The IN-list holds
+// its numbers as fractions; read back as whole numbers, they reach the orders through their key
+// (compared as fractions, every order of the plant's history would be read, each with the
+// line's shift check).
 const QString Q_OrdemProducao = QStringLiteral(
     "SELECT t.id_tabela_pcp, t.id_tabela_pcp || ' - ' || t.descricao descricao, t.operacao,\n"
     "       it.*\n"
@@ -192,14 +195,15 @@ const QString Q_OrdemProducao = QStringLiteral(
     "it.id_ordem_venda\n"
     "                       LEFT JOIN orvex_pec.destino_abate da ON da.id_destino_abate = "
     "ov.id_destino_abate\n"
-    "                      WHERE it.id_tabela_pcp in (select numero from orvex.clausula_in"
-    " where chave = 9)\n"
+    "                      WHERE it.id_tabela_pcp in (select cast(numero as bigint)"
+    " from orvex.clausula_in where chave = 9)\n"
     "                        and pr.codigo_produto = :codigo_produto\n"
     "                        and it.situacao <> 'C') it\n"
     "              WHERE (it.numero_item = 1 and it.permite_selecionar_op = 0)\n"
     "                 or (it.permite_selecionar_op = 1)) it\n"
     "    ON it.id_tabela_pcp = t.id_tabela_pcp\n"
-    " WHERE t.id_tabela_pcp in (select numero from orvex.clausula_in where chave = 9)\n"
+    " WHERE t.id_tabela_pcp in (select cast(numero as bigint) from orvex.clausula_in"
+    " where chave = 9)\n"
     "   AND nvl(orvex_pcp.pkg_linha_producao.visualizaOpTurno(t.id_tabela_pcp,"
     "t.id_linha_producao,'I'),1) = 1\n"
     " ORDER BY t.prioridade");

@@ -78,7 +78,8 @@ TRegistro TLoteSeparacao::LeLote(double id) const {
     Params l;
     l[s("data_producao")] = dia_;
     l[s("sequencial_produto")] = caixa_.FSequencialProduto.toDouble();
-    l[s("id_lote_separacao")] = id;
+    // A whole number, so that the server compares it with the lot's key through its index.
+    l[s("id_lote_separacao")] = Value(static_cast<long long>(id));
     return banco_.primeiraLinha(consultas::Q_LoteSeparacao, l);
 }
 

@@ -259,10 +259,11 @@ void TProcessamentoCaixa::ConfirmaCaixa() {
 }
 
 // A box whose error is known before any of its rows were written (the reading step's error), or
-// a registered box whose label was not printed.
+// a registered box whose label was not printed. Its rows are its own: it shares nothing with
+// other stations' boxes.
 void TProcessamentoCaixa::ReportaErroCaixa() {
     {
-        Transaction transacao(banco_.conexao());
+        Transaction transacao(banco_.conexao(), WriteLock::Declared);
         ApagaMarcasEntregues();
         GravaFalha();
         transacao.commit();

@@ -1,6 +1,7 @@
 #include "station/PreparaEtiqueta.h"
 
 #include "common/TextLiteral.h"
+#include "database/Connection.h"
 #include "database/Database.h"
 #include "database/DatabaseError.h"
 #include "registration/ConsultasProcessamento.h"
@@ -89,7 +90,10 @@ std::function<void()> TPreparaEtiqueta::registraImpressao(const Value& preEtique
     return [banco = banco_, preEtiqueta] {
         Params p;
         p[s("id_pre_etiqueta")] = preEtiqueta;
+        // The box's own mark: other stations' boxes go on meanwhile.
+        Transaction marca(banco.conexao(), WriteLock::Declared);
         banco.executa(consultas::MarcaRespostaImpressa, p);
+        marca.commit();
     };
 }
 
@@ -97,6 +101,8 @@ std::function<void()> TPreparaEtiqueta::registraImpressao(const Value& preEtique
 // the printer said so.
 void TPreparaEtiqueta::registraFalha(TCaixa& caixa, const QString& motivo) const {
     caixa.vERRO = mensagens::ERROR_9992;
+    // A log row of its own: other stations' boxes go on meanwhile.
+    Transaction registro(banco_.conexao(), WriteLock::Declared);
     Params p;
     p[s("id_producao_automatica")] = banco_.proximoValor(consultas::ProximoProducaoAutomatica);
     p[s("id_linha_producao")] = caixa.vLinhaProducao;
@@ -109,6 +115,7 @@ void TPreparaEtiqueta::registraFalha(TCaixa& caixa, const QString& motivo) const
     p[s("id_tabela_pcp")] =
         caixa.numero_op.isEmpty() ? Value::null() : Value(caixa.numero_op.toDouble());
     banco_.executa(consultas::Q_InsereProducao_Automatica, p);
+    registro.commit();
 }
 
 TEtiqueta TPreparaEtiqueta::MontaEtiqueta(const TCaixa& caixa, int qtdEtiquetas,

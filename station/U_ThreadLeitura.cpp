@@ -255,7 +255,8 @@ TRegistroFalha TThreadLeitura::RegistroDaCaixa(const QString& mensagem) const {
 void TThreadLeitura::GravaRegistro(const TRegistroFalha& r) {
     Query& aux = consultas.Q_Aux;
     Query& insere = consultas.Q_InsereProducao_Automatica;
-    Transaction transacao(insere.connection());
+    // A log row of its own: other stations' boxes go on meanwhile.
+    Transaction transacao(insere.connection(), WriteLock::Declared);
     aux.setSql(sql::ProximoIdProducaoAutomatica);
     aux.open();
     const Value id = aux.field(QStringLiteral("id_producao_automatica"));
