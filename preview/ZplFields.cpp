@@ -167,7 +167,7 @@ int degrees(char orientation) {
 
 std::optional<FieldDrawing> textDrawing(const FontSpec& spec, const std::optional<TextBlock>& block,
                                         const QString& text) {
-    const int height = std::max(1, spec.height);
+    const int height = std::clamp(spec.height, 1, kMaxDots);
     const QFont font = labelFont(height);
     const QFontMetricsF metrics(font);
     const qreal scaleX = spec.width > 0 ? static_cast<qreal>(spec.width) / height : 1.0;

@@ -19,6 +19,10 @@ class QPainter;
 
 namespace orvex::preview {
 
+// The most dots a label or a font is drawn with on a side (10 inches at 600 dpi): a format
+// asking for more is cut to it rather than exhausting memory.
+constexpr int kMaxDots = 6000;
+
 struct FontSpec {
     char name = 'A';
     int height = 9;

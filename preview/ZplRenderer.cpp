@@ -7,6 +7,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -138,8 +139,9 @@ bool LabelBuilder::fieldCommand(const ZplCommand& c, const Params& p) {
         field_.font = FontSpec{font.name, font.height, p.number(2, font.height)};
         if (head.size() > 1) field_.fontOrientation = head[1];
     } else if (c.name == "FB") {
-        field_.block = TextBlock{p.number(0, 0), std::max(1, p.number(1, 1)), p.number(2, 0),
-                                 p.letter(3, 'L')};
+        field_.block =
+            TextBlock{std::clamp(p.number(0, 0), 0, kMaxDots), std::clamp(p.number(1, 1), 1, 9999),
+                      std::clamp(p.number(2, 0), -9999, 9999), p.letter(3, 'L')};
     } else if (c.name == "FR") {
         field_.reverse = true;
     } else if (c.name == "FH") {
@@ -164,7 +166,8 @@ char LabelBuilder::orientationOf(const Params& p, int index) const {
 
 void LabelBuilder::setBarcode(BarcodeKind kind, char orientation, int height, bool below,
                               bool above) {
-    field_.barcode = BarcodeSpec{kind, orientation, height, below, above, format_.bars, {}, 0};
+    field_.barcode = BarcodeSpec{
+        kind, orientation, std::clamp(height, 1, kMaxDots), below, above, format_.bars, {}, 0};
 }
 
 bool LabelBuilder::barcodeCommand(const ZplCommand& c, const Params& p) {
@@ -184,10 +187,10 @@ bool LabelBuilder::barcodeCommand(const ZplCommand& c, const Params& p) {
         field_.barcode->options.checkDigit = p.yes(1, false);
     } else if (c.name == "BQ") {
         setBarcode(BarcodeKind::Qr, orientationOf(p, 0), 0, false, false);
-        field_.barcode->module = p.number(2, defaultQrMagnification(dotsPerMm_));
+        field_.barcode->module = std::clamp(p.number(2, defaultQrMagnification(dotsPerMm_)), 1, 10);
     } else if (c.name == "BX") {
         setBarcode(BarcodeKind::DataMatrix, orientationOf(p, 0), 0, false, false);
-        field_.barcode->module = p.number(1, std::max(1, dotsPerMm_ * 5 / 8));
+        field_.barcode->module = std::clamp(p.number(1, std::max(1, dotsPerMm_ * 5 / 8)), 1, 100);
     } else
         return false;
     return true;
@@ -231,9 +234,16 @@ void LabelBuilder::endLabel() {
     if (!inLabel_) return;
     inLabel_ = false;
     // 4 x 6 inches when the format gives no size.
-    const int width = format_.width > 0 ? format_.width : qRound(101.6 * dotsPerMm_);
-    const int length = format_.length > 0 ? format_.length : qRound(152.4 * dotsPerMm_);
-    picture_.labels.push_back(paintLabel(QSize(width, length), placed_, dotsPerMm_));
+    const QSize asked(format_.width > 0 ? format_.width : qRound(101.6 * dotsPerMm_),
+                      format_.length > 0 ? format_.length : qRound(152.4 * dotsPerMm_));
+    const QSize size = asked.boundedTo(QSize(kMaxDots, kMaxDots));
+    if (size != asked)
+        picture_.problems << QStringLiteral("label of %1 x %2 dots drawn as %3 x %4")
+                                 .arg(asked.width())
+                                 .arg(asked.height())
+                                 .arg(size.width())
+                                 .arg(size.height());
+    picture_.labels.push_back(paintLabel(size, placed_, dotsPerMm_));
     placed_.clear();
 }
 

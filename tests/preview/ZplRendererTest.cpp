@@ -179,6 +179,10 @@ TEST(ZplPicture, SizeIsWidthByLengthAtTheResolution) {
     // Without ^PW and ^LL: a 4 x 6 inch label at the resolution.
     EXPECT_EQ(renderZpl("^XA^XZ", 8).labels[0].size(), QSize(813, 1219));
     EXPECT_EQ(renderZpl("^XA^XZ", 24).labels[0].size(), QSize(2438, 3658));
+    // A size beyond any printer is cut, and said.
+    const ZplPicture huge = renderZpl("^XA^PW99999^LL100^FO0,0^A0N,99999,10^FDx^FS^XZ", 8);
+    EXPECT_EQ(huge.labels[0].size(), QSize(6000, 100));
+    EXPECT_EQ(huge.problems, QStringList{"label of 99999 x 100 dots drawn as 6000 x 100"});
     // A resolution no printer has falls back to 8 dots per millimetre.
     EXPECT_EQ(renderZpl("^XA^XZ", 7).labels[0].dotsPerMeterX(), 8000);
 }
