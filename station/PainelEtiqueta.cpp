@@ -8,7 +8,8 @@
 
 namespace orvex {
 
-TPainelEtiqueta::TPainelEtiqueta(QObject* parent) : QObject(parent) {
+TPainelEtiqueta::TPainelEtiqueta(QObject* parent, bool acompanhaImpressas) : QObject(parent) {
+    if (!acompanhaImpressas) return;
     connect(&EtiquetasImpressas::instancia(), &EtiquetasImpressas::impressa, this,
             [this](const QByteArray& etiqueta) {
                 mostraEtiqueta(etiqueta, QStringLiteral("Última etiqueta impressa"));

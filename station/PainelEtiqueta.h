@@ -16,8 +16,9 @@ namespace orvex {
 class TPainelEtiqueta : public QObject {
     Q_OBJECT
 public:
-    // Follows every label printed in this process from now on.
-    explicit TPainelEtiqueta(QObject* parent = nullptr);
+    // Follows every label printed in this process from now on, unless told not to (a station
+    // without a screen has nobody to show them to).
+    explicit TPainelEtiqueta(QObject* parent = nullptr, bool acompanhaImpressas = true);
 
     // The label a box was given, drawn again from its lot entry (Null: the box got none).
     void mostraLoteEntrada(const Value& idLoteEntrada);

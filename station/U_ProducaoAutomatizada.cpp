@@ -229,7 +229,7 @@ QWidget* TF_ProducaoAutomatizada::montaPainelDireito() {
 
 // The label panel: the last label printed, or the label of the box double-clicked in the grid.
 QWidget* TF_ProducaoAutomatizada::montaPainelEtiqueta() {
-    painelEtiqueta_ = new TPainelEtiqueta(this);
+    painelEtiqueta_ = new TPainelEtiqueta(this, !isHeadless());
     pnEtiqueta = new QFrame(this);
     pnEtiqueta->setObjectName(QStringLiteral("pnEtiqueta"));
     pnEtiqueta->setFrameShape(QFrame::StyledPanel);
