@@ -626,26 +626,24 @@ void PostgresBackend::sendPipeline(const Outgoing* last, pg_result** lastResult)
         PQclear(sync);
     }
     PQexitPipelineMode(conn_);
+    const bool stuck = PQpipelineStatus(conn_) != PQ_PIPELINE_OFF;
+    if (!failure && !lost && !stuck) return;
+    if (lastResult) {
+        PQclear(*lastResult);
+        *lastResult = nullptr;
+    }
     // A session left in pipeline mode would refuse every later statement: it is dropped, and the
     // next statement connects again.
-    if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) {
+    if (stuck) {
         const QString why = failure ? QString::fromUtf8(PQresultErrorMessage(failure)).trimmed()
                                     : QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
         PQclear(failure);
-        if (lastResult && *lastResult) PQclear(*lastResult);
-        if (lastResult) *lastResult = nullptr;
         PQfinish(conn_);
         conn_ = nullptr;
         throw DatabaseError(why + QStringLiteral("\n") + failedText,
                             DatabaseError::Kind::Unavailable);
     }
-    if (failure || lost) {
-        if (lastResult && *lastResult) {
-            PQclear(*lastResult);
-            *lastResult = nullptr;
-        }
-        fail(failure, failure ? failedText : QStringLiteral("the server did not answer"));
-    }
+    fail(failure, failure ? failedText : QStringLiteral("the server did not answer"));
 }
 
 // One statement that needs its answer, with whatever waits to go before it.
@@ -659,14 +657,19 @@ void PostgresBackend::flushPending() {
     if (!pending_.empty()) sendPipeline(nullptr, nullptr);
 }
 
+// A statement text in the engine's words, translated once per session.
+const Translation& PostgresBackend::translation(const QString& sql) {
+    auto it = translations_.find(sql);
+    if (it == translations_.end()) it = translations_.emplace(sql, dialect_.translate(sql)).first;
+    return it->second;
+}
+
 void PostgresBackend::executeLater(const QString& sql, const Params& params) {
     if (depth_ == 0) {
         execute(sql, params, kAllRows);
         return;
     }
-    auto it = translations_.find(sql);
-    if (it == translations_.end()) it = translations_.emplace(sql, dialect_.translate(sql)).first;
-    const Translation& tr = it->second;
+    const Translation& tr = translation(sql);
     if (tr.statements.size() != 1 || tr.isBlock || tr.changesSchema || !tr.writes ||
         !tr.statements.front().sessionVariable.isEmpty()) {
         execute(sql, params, kAllRows);
@@ -747,9 +750,7 @@ QStringList PostgresBackend::probeDeclaredTypes(const EngineStatement& probe,
 
 ResultSet PostgresBackend::execute(const QString& sql, const Params& params, qsizetype maxRows) {
     ensureConnected();
-    auto it = translations_.find(sql);
-    if (it == translations_.end()) it = translations_.emplace(sql, dialect_.translate(sql)).first;
-    const Translation tr = it->second;
+    const Translation tr = translation(sql);
     syncSession();
 
     const ResultSet result = runAtomically(tr, [&] {

@@ -53,9 +53,9 @@ private:
         QString name;
         int paramCount = 0;
     };
-    // A statement on its way to the server. Inside a transaction, what needs no answer (its
-    // start and write lock, save points, locks, writes whose result nobody reads) waits and goes
-    // with the next statement that does, all in one round trip (libpq's pipeline mode).
+    // A statement on its way to the server. Inside a transaction, what needs no answer (save
+    // points, locks, writes whose result nobody reads) waits and goes with the next statement
+    // that does, all in one round trip (libpq's pipeline mode).
     struct Outgoing {
         QByteArray name;  // a prepared statement; empty: `text` is a command
         QByteArray text;  // the command, or the statement's text for messages
@@ -72,6 +72,7 @@ private:
     void makeSessionInList();
     pg_result* exec(const QString& sql);
     void command(const QString& sql);
+    const Translation& translation(const QString& sql);
     Outgoing outgoing(const EngineStatement& es, const Params& params);
     static Outgoing commandOutgoing(const QString& sql);
     void send(const Outgoing& o);
