@@ -17,7 +17,8 @@ class PostgresBackend;
 
 class Connection {
 public:
-    enum class OpenMode { MustExist, Create };
+    // ReadOnly: an existing database that this connection never writes (a monitor's).
+    enum class OpenMode { MustExist, Create, ReadOnly };
 
     // Opens (or creates) an embedded database file.
     static std::unique_ptr<Connection> openSqlite(const QString& fileName,
