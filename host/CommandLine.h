@@ -46,9 +46,17 @@ struct GrantStationOptions {
     QStringList lines;
 };
 
+// Serves the plant view of a station database: its page, its JSON and its metrics.
+struct MonitorOptions {
+    QString target;  // the database file or the plant server's URI
+    // ADDR:PORT as given; read (and refused) when the server binds.
+    QString listen = QStringLiteral("127.0.0.1:8080");
+};
+
 struct CommandLine {
     std::optional<InitDbOptions> initDb;
     std::optional<GrantStationOptions> grantStation;
+    std::optional<MonitorOptions> monitor;
     std::optional<RunOptions> run;
     bool help = false;
 };
