@@ -275,3 +275,21 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"GET", "/favicon.ico", false, 404, "text/plain; charset=utf-8", ""}));
 
 }  // namespace
+
+namespace {
+
+// The plant view reads through a connection that the engine itself keeps from writing.
+TEST(MonitorConnection, IsReadOnly) {
+    test::TestDatabase db{test::TestDatabase::Content::Demo};
+    auto reader = Connection::open(db.fileName(), Connection::OpenMode::ReadOnly);
+    EXPECT_EQ(
+        reader->execute("select count(*) from orvex_pcp.linha_producao").rows.at(0).at(0).toInt(),
+        4);
+    EXPECT_THROW(reader->execute("update orvex_pcp.linha_producao set descricao = 'x'"),
+                 std::exception);
+    EXPECT_EQ(
+        db.scalar("select count(*) from orvex_pcp.linha_producao where descricao = 'x'").toInt(),
+        0);
+}
+
+}  // namespace
