@@ -76,6 +76,8 @@ start_simulators() {
 
 # The plant view on the demo database; prints its address.
 start_monitor() {
+    : >"$demo/monitor.out"
+    : >"$demo/monitor.err"
     "$bin/orvex-host" monitor "$db" --listen "$monitor_listen" >"$demo/monitor.out" \
         2>"$demo/monitor.err" </dev/null &
     pids+=($!)
