@@ -67,6 +67,7 @@ PostgresBackend* Connection::postgres() {
 
 void Connection::setBusyTimeout(int milliseconds) {
     std::lock_guard lock(mutex_);
+    busyTimeoutMs_ = milliseconds;
     if (SqliteBackend* engine = sqlite()) engine->setBusyTimeout(milliseconds);
     if (PostgresBackend* server = postgres()) server->setLockTimeout(milliseconds);
 }

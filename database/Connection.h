@@ -58,6 +58,8 @@ public:
     // How long a statement waits for a lock held by another program before it fails with an
     // unavailable-database error (15 s unless the installation sets another time).
     void setBusyTimeout(int milliseconds);
+    // The time set last (the engine's default until set).
+    int busyTimeout() const { return busyTimeoutMs_; }
 
 private:
     Connection() = default;
@@ -66,6 +68,7 @@ private:
     Session session_;
     std::unique_ptr<Backend> backend_;
     QString fileName_;
+    int busyTimeoutMs_ = 15000;  // both engines' default
 };
 
 // A transaction on a connection; rolls back when it ends without commit (an exception, an early

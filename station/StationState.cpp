@@ -48,6 +48,29 @@ Params paramsOf(const StationState::Row& r) {
     return p;
 }
 
+// While the user-interface thread writes the row, another program's lock on the embedded file is
+// waited for only briefly: the row is written at the next chance instead.
+class ShortWaitForLocks {
+public:
+    ShortWaitForLocks(Connection& connection, StationState::Wait wait)
+        : connection_(connection),
+          previous_(connection.busyTimeout()),
+          active_(wait == StationState::Wait::IfFree && connection.sqlite()) {
+        if (active_) connection_.setBusyTimeout(kShortWaitMs);
+    }
+    ~ShortWaitForLocks() {
+        if (active_) connection_.setBusyTimeout(previous_);
+    }
+    ShortWaitForLocks(const ShortWaitForLocks&) = delete;
+    ShortWaitForLocks& operator=(const ShortWaitForLocks&) = delete;
+
+private:
+    static constexpr int kShortWaitMs = 200;
+    Connection& connection_;
+    int previous_;
+    bool active_;
+};
+
 }  // namespace
 
 StationState::StationState() {
@@ -121,6 +144,7 @@ void StationState::writeIfDue(Connection& connection, Wait wait) {
         lastWrite_ = now;
     }
     try {
+        const ShortWaitForLocks shortWait(connection, wait);
         write(connection, row);
         if (failing_) qInfo().noquote() << QStringLiteral("Estado da estação gravado novamente");
         failing_ = false;

@@ -97,6 +97,24 @@ TEST_F(StationStateTest, AWriterThatMustNotWaitLeavesABusyConnectionAlone) {
     EXPECT_EQ(row().at(3), "running");
 }
 
+// Another program holding the embedded file's write lock keeps the user-interface thread only
+// briefly: the row waits for the next chance, and the station's own wait for locks is kept.
+TEST_F(StationStateTest, AnotherProgramsLockLeavesTheRowForTheNextChance) {
+    if (db.connection().postgres()) GTEST_SKIP() << "the embedded file's lock";
+    db.connection().setBusyTimeout(20000);
+    {
+        auto other = db.openAnother();
+        Transaction lock(*other);
+        other->execute("update orvex_pcp.linha_producao set ativa = 1");
+        state.writeIfDue(db.connection(), StationState::Wait::IfFree);
+    }
+    EXPECT_EQ(db.connection().busyTimeout(), 20000);
+    EXPECT_EQ(db.scalar("select count(*) from orvex_estacao.estado_estacao").toInt(), 0);
+
+    state.writeIfDue(db.connection(), StationState::Wait::IfFree);
+    EXPECT_EQ(row().at(3), "running");
+}
+
 // No line chosen yet: there is nothing to report.
 TEST(StationStateWithoutLine, WritesNothing) {
     test::TestDatabase db;
