@@ -27,10 +27,17 @@ double round3(double v) {
 // The weights spread over kWeightBins equal bins that also cover the product's limits.
 QJsonObject histogram(const ProductDay& p) {
     const auto [lowest, highest] = std::minmax_element(p.weights.begin(), p.weights.end());
-    double from = *lowest, to = *highest;
-    for (double limit : {p.minimum, p.maximum, p.nominal})
-        if (limit > 0) from = std::min(from, limit), to = std::max(to, limit);
-    if (to - from < 1e-9) from -= 0.5, to += 0.5;
+    double from = *lowest;
+    double to = *highest;
+    for (double limit : {p.minimum, p.maximum, p.nominal}) {
+        if (limit <= 0) continue;
+        from = std::min(from, limit);
+        to = std::max(to, limit);
+    }
+    if (to - from < 1e-9) {  // every box of the same weight, and no limits: one kilogram around it
+        from -= 0.5;
+        to += 0.5;
+    }
     const double width = (to - from) / kWeightBins;
     QJsonArray counts;
     std::vector<int> bins(kWeightBins, 0);
