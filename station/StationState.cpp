@@ -159,7 +159,8 @@ void StationState::writeIfDue(Connection& connection, Wait wait) {
 
 void StationState::write(Connection& connection, const Row& row) {
     const Params p = paramsOf(row);
-    Transaction t(connection);
+    // The line's own row: the boxes of other stations go on meanwhile.
+    Transaction t(connection, WriteLock::Declared);
     if (connection.execute(kUpdate, p).rowsAffected == 0) connection.execute(kInsert, p);
     t.commit();
 }
