@@ -628,6 +628,19 @@ void PostgresBackend::sendPipeline(const Outgoing* last, pg_result** lastResult)
         PQclear(sync);
     }
     PQexitPipelineMode(conn_);
+    // A session left in pipeline mode would refuse every later statement: it is dropped, and the
+    // next statement connects again.
+    if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) {
+        const QString why = failure ? QString::fromUtf8(PQresultErrorMessage(failure)).trimmed()
+                                    : QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+        PQclear(failure);
+        if (lastResult && *lastResult) PQclear(*lastResult);
+        if (lastResult) *lastResult = nullptr;
+        PQfinish(conn_);
+        conn_ = nullptr;
+        throw DatabaseError(why + QStringLiteral("\n") + failedText,
+                            DatabaseError::Kind::Unavailable);
+    }
     if (failure || lost) {
         if (lastResult && *lastResult) {
             PQclear(*lastResult);
@@ -765,24 +778,20 @@ ResultSet PostgresBackend::execute(const QString& sql, const Params& params, qsi
     return result;
 }
 
-// A transaction that takes the whole write lock has it when it starts (a caller may count on
-// holding the database). A declared one, and a save point, go with the first statement that
-// needs an answer.
+// A transaction has its write lock when it starts (a caller may count on holding the database,
+// and a server gone away is found before anything of the transaction is built). A save point
+// goes with the first statement that needs an answer.
 void PostgresBackend::begin(WriteLock lock) {
     if (depth_ == 0) {
         ensureConnected();
-        if (lock == WriteLock::Whole) {
-            try {
-                command(
-                    QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(kWriteLockKey));
-            } catch (...) {
-                if (PQstatus(conn_) == CONNECTION_OK) PQclear(PQexec(conn_, "ROLLBACK"));
-                throw;
-            }
-        } else {
-            pending_.push_back(commandOutgoing(QStringLiteral("BEGIN")));
-            pending_.push_back(commandOutgoing(
-                QStringLiteral("SELECT pg_advisory_xact_lock_shared(%1)").arg(kWriteLockKey)));
+        const QString take = lock == WriteLock::Whole
+                                 ? QStringLiteral("pg_advisory_xact_lock")
+                                 : QStringLiteral("pg_advisory_xact_lock_shared");
+        try {
+            command(QStringLiteral("BEGIN; SELECT %1(%2)").arg(take).arg(kWriteLockKey));
+        } catch (...) {
+            if (PQstatus(conn_) == CONNECTION_OK) PQclear(PQexec(conn_, "ROLLBACK"));
+            throw;
         }
         declared_ = lock == WriteLock::Declared;
     } else {
