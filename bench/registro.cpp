@@ -16,6 +16,7 @@
 //  - on the server, boxes per second of one station and of eight at once on eight products, each
 //    with its own connection through a proxy that delays each direction by 0.5 ms, and eight
 //    stations on one product checked for lots within their limits and numbers used once.
+//  - the plant view's answers (/api/lines and /metrics) on the year database after its day;
 // The last line reads "ratios: limit R1 day R2 year R3 history R4".
 //
 //   bench-registro [--server URI] [--scale F] [--skip-station] [--skip-memory] [--skip-plant]
@@ -31,7 +32,9 @@
 #include "database/Database.h"
 #include "database/Schema.h"
 #include "labels/LabelParameters.h"
+#include "monitor/PlantAnswers.h"
 #include "registration/ProcessamentoCaixa.h"
+#include "station/StationState.h"
 #include "tests/support/EstacaoProcesso.h"
 #include "tests/support/InvariantesPlanta.h"
 #include "tests/support/PlantaRegistro.h"
@@ -707,6 +710,32 @@ void medePlanta(int caixas) {
     if (!violacoes.isEmpty()) std::exit(1);
 }
 
+// The plant view's answers on a plant whose day is done: its slowest and median answer (ms) of
+// the lines' JSON and of the metrics, with the line's station row written.
+void medeMonitor(Connection& conexao) {
+    StationState estado;
+    estado.setLine(1, QStringLiteral("BENCH"));
+    estado.setState(QStringLiteral("running"));
+    estado.writeIfDue(conexao, StationState::Wait::Yes);
+    const monitor::PlantAnswers respostas([&conexao] { return monitor::readSnapshot(conexao); });
+    for (const char* caminho : {"/api/lines", "/metrics"}) {
+        std::vector<double> tempos;
+        for (int i = 0; i < 30; ++i) {
+            const auto inicio = Relogio::now();
+            const monitor::HttpAnswer a = respostas.answer("GET", QString::fromLatin1(caminho));
+            tempos.push_back(microsDesde(inicio) / 1000);
+            if (a.status != 200) {
+                std::fprintf(stderr, "%s: %s\n", caminho, a.body.constData());
+                std::exit(1);
+            }
+        }
+        std::printf(
+            "plant view %s on the year database: median %.1f ms, slowest %.1f ms "
+            "(goal: every answer within 50 ms)\n",
+            caminho, mediana(tempos), *std::max_element(tempos.begin(), tempos.end()));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -727,17 +756,18 @@ int main(int argc, char** argv) {
     const double limite = medeLimite(escalado(1000000), std::max(200, escalado(2000)));
     std::printf("engine limit (C API, same shape of work): %.0f us per box\n", limite);
 
-    const auto medeBanco = [caixasDia](const char* nome, int historico) {
+    const auto medeBanco = [caixasDia](const char* nome, int historico, bool monitor) {
         auto planta = criaPlanta(historico, caixasDia);
         const Dia r = medeDia(*planta, caixasDia);
         std::printf(
             "%s database: median %.0f us per box, boxes 1-50 %.0f us, last 50 %.0f us, "
             "%.1f statements and %.1f round trips per box\n",
             nome, r.mediana, r.primeiras, r.ultimas, r.declaracoes, r.idasEVoltas);
+        if (monitor) medeMonitor(*planta->conexao);
         return r;
     };
-    const Dia d = medeBanco("day ", 0);
-    const Dia a = medeBanco("year", escalado(1000000));
+    const Dia d = medeBanco("day ", 0, false);
+    const Dia a = medeBanco("year", escalado(1000000), true);
 
     std::printf("label path (parameters, layout query, ZPL to a file port): %.0f us per label\n",
                 medeEtiqueta(std::max(50, escalado(1000))));

@@ -77,6 +77,11 @@ function(orvex_add_core target type)
         list(APPEND area_targets ${area_target})
     endforeach()
 
+    # The program's version, which the station reports in its state row.
+    if(PROJECT_VERSION)
+        set_property(SOURCE ${ORVEX_ROOT}/station/StationState.cpp APPEND PROPERTY
+                     COMPILE_DEFINITIONS ORVEX_VERSION="${PROJECT_VERSION}")
+    endif()
     add_library(${target} ${type})
     target_link_libraries(${target} PRIVATE ${area_targets})
     file(GLOB sql_scripts CONFIGURE_DEPENDS ${ORVEX_ROOT}/database/schema/*.sql)

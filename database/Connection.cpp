@@ -12,11 +12,10 @@ namespace orvex {
 std::unique_ptr<Connection> Connection::openSqlite(const QString& fileName, OpenMode mode) {
     std::unique_ptr<Connection> c(new Connection());
     c->fileName_ = fileName;
-    c->backend_ = std::make_unique<SqliteBackend>(fileName,
-                                                  mode == OpenMode::Create
-                                                      ? SqliteBackend::OpenMode::Create
-                                                      : SqliteBackend::OpenMode::MustExist,
-                                                  *c, c->session_);
+    const auto engineMode = mode == OpenMode::Create     ? SqliteBackend::OpenMode::Create
+                            : mode == OpenMode::ReadOnly ? SqliteBackend::OpenMode::ReadOnly
+                                                         : SqliteBackend::OpenMode::MustExist;
+    c->backend_ = std::make_unique<SqliteBackend>(fileName, engineMode, *c, c->session_);
     return c;
 }
 
@@ -28,7 +27,8 @@ std::unique_ptr<Connection> Connection::open(const QString& target, OpenMode mod
     if (!isServerUri(target)) return openSqlite(target, mode);
     std::unique_ptr<Connection> c(new Connection());
     c->fileName_ = PostgresBackend::redacted(target);
-    c->backend_ = std::make_unique<PostgresBackend>(target, c->session_);
+    c->backend_ =
+        std::make_unique<PostgresBackend>(target, c->session_, mode == OpenMode::ReadOnly);
     return c;
 }
 
@@ -77,6 +77,7 @@ void Connection::takeLocks(const std::vector<qint64>& keys) {
 
 void Connection::setBusyTimeout(int milliseconds) {
     std::lock_guard lock(mutex_);
+    busyTimeoutMs_ = milliseconds;
     if (SqliteBackend* engine = sqlite()) engine->setBusyTimeout(milliseconds);
     if (PostgresBackend* server = postgres()) server->setLockTimeout(milliseconds);
 }

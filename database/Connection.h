@@ -17,7 +17,8 @@ class PostgresBackend;
 
 class Connection {
 public:
-    enum class OpenMode { MustExist, Create };
+    // ReadOnly: an existing database that this connection never writes (a monitor's).
+    enum class OpenMode { MustExist, Create, ReadOnly };
 
     // Opens (or creates) an embedded database file.
     static std::unique_ptr<Connection> openSqlite(const QString& fileName,
@@ -61,6 +62,8 @@ public:
     // How long a statement waits for a lock held by another program before it fails with an
     // unavailable-database error (15 s unless the installation sets another time).
     void setBusyTimeout(int milliseconds);
+    // The time set last (the engine's default until set).
+    int busyTimeout() const { return busyTimeoutMs_; }
 
 private:
     Connection() = default;
@@ -69,6 +72,7 @@ private:
     Session session_;
     std::unique_ptr<Backend> backend_;
     QString fileName_;
+    int busyTimeoutMs_ = 15000;  // both engines' default
 };
 
 // A transaction on a connection; rolls back when it ends without commit (an exception, an early

@@ -2,10 +2,12 @@
 
 #include "database/Connection.h"
 #include "database/DatabaseError.h"
+#include "database/SqlTokenizer.h"
 #include "database/postgres/PostgresBackend.h"
 #include "database/sqlite/SqliteBackend.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 namespace orvex {
 
@@ -26,11 +28,34 @@ void createSchema(Connection& connection) {
         server->runNativeScript(bundledScript(QStringLiteral("postgres/session.sql")));
 }
 
+namespace {
+
+// The statements of a script that create what a database lacks: each CREATE TABLE of a table that
+// does not exist yet, with the statements that follow it up to the next CREATE TABLE (its
+// indexes).
+QStringList missingTableStatements(Connection& connection, const QString& script) {
+    static const QRegularExpression createTable(
+        QStringLiteral("^\\s*CREATE\\s+TABLE\\s+([A-Za-z_][A-Za-z0-9_.]*)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    QStringList missing;
+    bool taking = false;
+    for (const QString& statement : sql::splitScript(script)) {
+        const QRegularExpressionMatch table = createTable.match(statement);
+        if (table.hasMatch()) taking = !connection.hasTable(table.captured(1));
+        if (taking) missing << statement;
+    }
+    return missing;
+}
+
+}  // namespace
+
 void addStationTables(Connection& connection) {
-    if (connection.hasTable(QStringLiteral("orvex_estacao.resposta_pendente"))) return;
+    const QStringList missing =
+        missingTableStatements(connection, bundledScript(QStringLiteral("station.sql")));
+    if (missing.isEmpty()) return;
     if (PostgresBackend* server = connection.postgres())
         server->runNativeScript(QStringLiteral("CREATE SCHEMA IF NOT EXISTS orvex_estacao"));
-    connection.runScript(bundledScript(QStringLiteral("station.sql")));
+    connection.runScript(missing.join(QStringLiteral(";\n")));
 }
 
 void loadDemo(Connection& connection, const Params& params) {

@@ -79,6 +79,23 @@ GrantStationOptions parseGrantStation(const QStringList& args) {
     return o;
 }
 
+MonitorOptions parseMonitor(const QStringList& args) {
+    MonitorOptions o;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == u"--listen")
+            o.listen = valueOf(args, i);
+        else if (a.startsWith(QLatin1String("--")))
+            bad(QStringLiteral("unknown option %1").arg(a));
+        else if (o.target.isEmpty())
+            o.target = a;
+        else
+            bad(QStringLiteral("unexpected argument %1").arg(a));
+    }
+    if (o.target.isEmpty()) bad(QStringLiteral("monitor needs a database file or server URI"));
+    return o;
+}
+
 // An option's value read as addresses; a value that is not one is a bad command line.
 template <typename Read>
 auto addressesOf(const QStringList& args, int& i, Read read) {
@@ -189,7 +206,8 @@ QString usage() {
         "                           [--conveyor-listen ADDR] [--conveyor-peers ADDR[/N][,...]]\n"
         "       orvex-host grant-station URI ROLE [--line ID]...\n"
         "       orvex-host label-image --zpl FILE --out FILE.png [--dpmm 6|8|12|24]\n"
-        "       orvex-host label-image FILE|URI --lot-entry ID --out FILE.png [--dpmm N]");
+        "       orvex-host label-image FILE|URI --lot-entry ID --out FILE.png [--dpmm N]\n"
+        "       orvex-host monitor FILE|URI [--listen ADDR:PORT]");
 }
 
 CommandLine parseCommandLine(const QStringList& args) {
@@ -207,6 +225,8 @@ CommandLine parseCommandLine(const QStringList& args) {
         c.labelImage = parseLabelImage(rest);
     else if (command == u"grant-station")
         c.grantStation = parseGrantStation(rest);
+    else if (command == u"monitor")
+        c.monitor = parseMonitor(rest);
     else
         bad(QStringLiteral("unknown command %1").arg(command));
     return c;

@@ -55,10 +55,18 @@ struct LabelImageOptions {
     int dotsPerMm = 8;
 };
 
+// Serves the plant view of a station database: its page, its JSON and its metrics.
+struct MonitorOptions {
+    QString target;  // the database file or the plant server's URI
+    // ADDR:PORT as given; read (and refused) when the server binds.
+    QString listen = QStringLiteral("127.0.0.1:8080");
+};
+
 struct CommandLine {
     std::optional<InitDbOptions> initDb;
     std::optional<LabelImageOptions> labelImage;
     std::optional<GrantStationOptions> grantStation;
+    std::optional<MonitorOptions> monitor;
     std::optional<RunOptions> run;
     bool help = false;
 };

@@ -42,6 +42,7 @@ const Escrita kEscritas[] = {
     {"orvex_pec.registro_abate", "UPDATE"},
     {"orvex_ven.layout_exp", "UPDATE"},
     {"orvex_estacao.resposta_pendente", "INSERT, UPDATE, DELETE"},
+    {"orvex_estacao.estado_estacao", "INSERT, UPDATE"},
 };
 
 // A role name is written into the grants: only a plain name is taken, and it is quoted.

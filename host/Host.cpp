@@ -11,6 +11,8 @@
 #include "host/GrantStation.h"
 #include "host/LabelImage.h"
 #include "host/LibraryModule.h"
+#include "host/Monitor.h"
+#include "host/SignalWatcher.h"
 #include "station/U_ProducaoAutomatizada.h"
 
 #include <QApplication>
@@ -18,14 +20,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
 #include <stdexcept>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace orvex::host {
 
@@ -38,55 +35,6 @@ namespace {
 void removeDatabaseFiles(const QString& file) {
     for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(file + QLatin1String(suffix));
 }
-
-// SIGINT and SIGTERM reach the event loop through a socket pair, so the handler itself does
-// nothing but write one byte.
-class SignalWatcher {
-public:
-    SignalWatcher() {
-        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds_) != 0)
-            throw std::runtime_error("socketpair failed");
-        writeFd() = fds_[0];
-        notifier_ = std::make_unique<QSocketNotifier>(fds_[1], QSocketNotifier::Read);
-        struct sigaction sa = {};
-        sa.sa_handler = [](int) {
-            const char b = 1;
-            [[maybe_unused]] const ssize_t n = ::write(writeFd(), &b, 1);
-        };
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &sa, &oldInt_);
-        sigaction(SIGTERM, &sa, &oldTerm_);
-    }
-    ~SignalWatcher() {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-        notifier_.reset();
-        writeFd() = -1;
-        ::close(fds_[0]);
-        ::close(fds_[1]);
-    }
-    SignalWatcher(const SignalWatcher&) = delete;
-    SignalWatcher& operator=(const SignalWatcher&) = delete;
-
-    template <typename F>
-    void onSignal(F&& f) {
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this, f] {
-            char b;
-            [[maybe_unused]] const ssize_t n = ::read(fds_[1], &b, 1);
-            f();
-        });
-    }
-
-private:
-    static int& writeFd() {
-        static int fd = -1;
-        return fd;
-    }
-    int fds_[2] = {-1, -1};
-    std::unique_ptr<QSocketNotifier> notifier_;
-    struct sigaction oldInt_ = {}, oldTerm_ = {};
-};
 
 // Stops the station as "Parar" does and closes its window; with no window, ends the event loop.
 // A modal window waiting for an operator (a warning, an error) would keep the process alive: it
@@ -317,6 +265,10 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         Application app(argc, argv);
         return labelImage(*cl.labelImage);
+    }
+    if (cl.monitor) {
+        QCoreApplication app(argc, argv);
+        return runMonitor(*cl.monitor);
     }
 
     RunOptions o = *cl.run;

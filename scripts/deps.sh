@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev libqt6opengl6-dev
+    # the plant view's HTTP server (orvex-host monitor)
+    qt6-httpserver-dev qt6-websockets-dev
     libsqlite3-dev libpq-dev postgresql libcups2-dev cups cups-client
     libgtest-dev libgmock-dev libbenchmark-dev
     # label pictures: libzint encodes their barcodes, the tests read them back with ZXing; the
@@ -13,6 +15,8 @@ packages=(
     xvfb xauth socat
     # the plant server tests make their own certificate authority and server certificate
     openssl
+    # the plant view's tests: a real browser and a real Prometheus (with promtool)
+    chromium prometheus
     # the PLC simulator (sim/plc_opcua.js) runs on Node.js
     nodejs
     # clang with libFuzzer and the sanitizers' symbolizer: the fuzz targets (tests/fuzz)

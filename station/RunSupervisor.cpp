@@ -2,6 +2,7 @@
 
 #include "common/Application.h"
 #include "common/LibraryGlobals.h"
+#include "database/DatabaseError.h"
 #include "database/DatabaseUtilities.h"
 #include "registration/MensagensCaixa.h"
 #include "registration/MensagensEstacao.h"
@@ -38,6 +39,14 @@ RunSupervisor::RunSupervisor(FabricaLinha linha, QLineEdit* status, QObject* par
     connect(TimerThread, &QTimer::timeout, this, [this] { TimerThreadTimer(); });
     connect(reinicio_, &QTimer::timeout, this, [this] { ReiniciaAposFalha(); });
     TConsultasLeitura::preparaModelos(modelos_);
+    // The row is looked at every second and written when due (StationState::kInterval).
+    estadoPeriodico_ = new QTimer(this);
+    estadoPeriodico_->setObjectName(QStringLiteral("TimerEstadoEstacao"));
+    connect(estadoPeriodico_, &QTimer::timeout, this, [this] { gravaEstadoSeLivre(); });
+    estadoPeriodico_->start(1000);
+    connect(this, &RunSupervisor::statusChanged, this,
+            [this](const QString& texto) { estadoEstacao_.setStatus(texto); });
+    estadoEstacao_.setState(nomeEstado(state_));
 }
 
 RunSupervisor::~RunSupervisor() {
@@ -62,7 +71,49 @@ bool RunSupervisor::emExecucao() const {
 void RunSupervisor::mudaEstado(State state) {
     if (state == state_) return;
     state_ = state;
+    estadoEstacao_.setState(nomeEstado(state));
+    gravaEstadoSeLivre();
     emit stateChanged(state);
+}
+
+QString RunSupervisor::nomeEstado(State state) {
+    switch (state) {
+        case State::Stopped:
+            return QStringLiteral("stopped");
+        case State::Starting:
+            return QStringLiteral("starting");
+        case State::Running:
+            return QStringLiteral("running");
+        case State::Restarting:
+            return QStringLiteral("restarting");
+        case State::WaitingForDatabase:
+            return QStringLiteral("waiting for the database");
+        case State::Stopping:
+            return QStringLiteral("stopping");
+    }
+    return {};
+}
+
+void RunSupervisor::gravaEstado(Connection& connection, StationState::Wait wait) {
+    static const char* const kCanais[] = {"leitor", "aplipack", "torfresma"};
+    QStringList filas;
+    for (int fila = 0; fila < TTrocaDados::QuantidadeFilas; ++fila)
+        filas << QStringLiteral("%1=%2")
+                     .arg(QLatin1String(kCanais[fila]))
+                     .arg(troca_.quantidade(static_cast<TTrocaDados::Fila>(fila)));
+    estadoEstacao_.setQueues(filas.join(u';'));
+    estadoEstacao_.writeIfDue(connection, wait);
+}
+
+// The user-interface thread never waits for the connection: a run in a box's transaction, or
+// probing a database that does not answer, writes the row itself.
+void RunSupervisor::gravaEstadoSeLivre() {
+    if (state_ == State::WaitingForDatabase) return;
+    try {
+        gravaEstado(modelos_.Q_Aux.connection(), StationState::Wait::IfFree);
+    } catch (const DatabaseError&) {
+        // No station database attached (a window shown without one): nothing to report to.
+    }
 }
 
 // Stopped once no run is left; until then the runs finish their boxes.
@@ -85,6 +136,8 @@ void RunSupervisor::alterna() {
         ControlaAutomacao(0);
         return;
     }
+    const TLinhaDaExecucao linha = linhaDaExecucao();
+    estadoEstacao_.setLine(linha.idLinha, linha.nomeEstacao);
     mudaEstado(State::Starting);
     if (CriaThreadLeitura())
         ControlaAutomacao(1);

@@ -17,6 +17,7 @@
 #include "channels/TrocaDados.h"
 #include "registration/ConsultasLeitura.h"
 #include "registration/RegistroFalha.h"
+#include "station/StationState.h"
 #include "station/U_ThreadLeitura.h"
 
 #include <QElapsedTimer>
@@ -93,6 +94,14 @@ public:
     // Queued by a run: it waits for the database (true) or the database answers again (false).
     void bancoIndisponivel(std::uint64_t execucao, bool indisponivel);
 
+    // The station's row for the plant view (see StationState).
+    StationState& stationState() { return estadoEstacao_; }
+    // Brings the row's queue depths up to date and writes it when due, through `connection`
+    // (the station's). Any thread; the user-interface thread passes StationState::Wait::IfFree.
+    void gravaEstado(Connection& connection, StationState::Wait wait);
+    // The name the row gives a state: "stopped", "running", "waiting for the database", ...
+    static QString nomeEstado(State state);
+
     // Flags of the last run.
     bool vErroThread = false;
     bool vReiniciaThread = false;
@@ -115,6 +124,7 @@ private:
     void recusaCaixasPendentes();
     void liberaThread(TThreadLeitura* thread);
     void esqueceThreadAtual();
+    void gravaEstadoSeLivre();
 
     // First member, last to go: the hand-off's connections post their replies to its objects.
     TThreadDispositivos dispositivos_;
@@ -130,6 +140,8 @@ private:
     TThreadLeitura* threadAtual_ = nullptr;
     QTimer* TimerThread = nullptr;
     QTimer* reinicio_ = nullptr;
+    QTimer* estadoPeriodico_ = nullptr;
+    StationState estadoEstacao_;
     std::chrono::milliseconds esperaReinicio_;
     QElapsedTimer inicioExecucao_;
     State state_ = State::Stopped;

@@ -10,6 +10,7 @@
 #include "registration/PassosCaixa.h"
 #include "station/RunSupervisor.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMetaObject>
 
@@ -178,6 +179,7 @@ void TThreadLeitura::sinalizaEnfileirado(SinalEstacao sinal) {
 
 void TThreadLeitura::MostraStatus(const QString& texto) {
     monitor_.registraStatus(texto);
+    supervisor_.stationState().setStatus(texto);
     QLineEdit* edit = FEdit;
     if (edit)
         QMetaObject::invokeMethod(
@@ -330,6 +332,8 @@ void TThreadLeitura::ExecutaTurnoComBanco() {
 void TThreadLeitura::ExecutaTurno() {
     LimpaVariaveis();
     FRetorno = canal_->LeituraEsteira(*contexto_);
+    QElapsedTimer duracao;
+    duracao.start();
     if (!FRetorno.isEmpty()) {
         Sincronizar();
         if (esteira() == TipoEsteira::Asuan) FStringAnterior = FRetorno;
@@ -342,6 +346,14 @@ void TThreadLeitura::ExecutaTurno() {
     monitor_.registraCaixa(FRetorno, !vERRO.isEmpty() ? vERRO
                                      : registrada     ? mensagens::GeradoLoteEntrada
                                                   : QStringLiteral("caixa lida, não registrada"));
+    supervisor_.stationState().boxDone(static_cast<double>(duracao.nsecsElapsed()) / 1e9,
+                                       QDateTime::currentDateTime());
+    GravaEstadoEstacao();
+}
+
+// Between boxes the run holds no transaction: the station's row is written here when due.
+void TThreadLeitura::GravaEstadoEstacao() {
+    supervisor_.gravaEstado(consultas.Q_Aux.connection(), StationState::Wait::Yes);
 }
 
 // The message of a box whose processing failed unexpectedly: the check that had already failed,
@@ -374,6 +386,9 @@ void TThreadLeitura::TrataBancoIndisponivel(const QString& descricao) {
     monitor_.registraCaixa(FRetorno, mensagem);
     defineAguardandoBanco(true);
     MostraStatus(status_execucao::BancoIndisponivel);
+    StationState& estado = supervisor_.stationState();
+    estado.setState(RunSupervisor::nomeEstado(RunSupervisor::State::WaitingForDatabase));
+    estado.setDatabaseAvailable(false);
 }
 
 // Probes the database by writing the rows that wait for it, with a growing pause between probes
@@ -382,7 +397,11 @@ void TThreadLeitura::TrataBancoIndisponivel(const QString& descricao) {
 bool TThreadLeitura::AguardaBanco() {
     auto espera = kPrimeiraEspera;
     while (!Terminated()) {
+        // The station's row is a probe too: it tells the plant view the run waits, should the
+        // database take it.
+        GravaEstadoEstacao();
         if (GravaPendentes()) {
+            supervisor_.stationState().setDatabaseAvailable(true);
             if (defineAguardandoBanco(false)) {
                 monitor_.registraStatus(QStringLiteral("Banco de dados disponível"));
                 Aguardando();

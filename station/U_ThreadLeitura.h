@@ -162,6 +162,7 @@ private:
     void sinalizaEnfileirado(SinalEstacao sinal);
     void RecusaFilaNaParada();
     bool defineAguardandoBanco(bool aguardando);
+    void GravaEstadoEstacao();
 
     class Contexto;
 

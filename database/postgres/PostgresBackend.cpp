@@ -198,8 +198,9 @@ QString PostgresBackend::redacted(const QString& uri) {
     return shown;
 }
 
-PostgresBackend::PostgresBackend(const QString& uri, Session& session)
-    : uri_(uri),
+PostgresBackend::PostgresBackend(const QString& uri, Session& session, bool readOnly)
+    : readOnly_(readOnly),
+      uri_(uri),
       session_(session),
       dialect_([this](const QString& name) { return tables_.contains(name.toLower()); }) {
     connect();
@@ -245,6 +246,7 @@ void PostgresBackend::prepareSession() {
     command(QStringLiteral("SET bytea_output TO hex"));
     command(QStringLiteral("SET client_min_messages TO warning"));
     command(QStringLiteral("SET lock_timeout TO %1").arg(lockTimeoutMs_));
+    if (readOnly_) command(QStringLiteral("SET default_transaction_read_only TO on"));
 }
 
 void PostgresBackend::setLockTimeout(int milliseconds) {

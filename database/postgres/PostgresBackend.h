@@ -18,7 +18,8 @@ class PostgresBackend : public Backend {
 public:
     // Connects; a password comes only from libpq's own means (PGPASSWORD, the password file) or
     // the URI, and is never part of a message.
-    PostgresBackend(const QString& uri, Session& session);
+    // `readOnly`: every transaction of the session is read-only (the server refuses writes).
+    PostgresBackend(const QString& uri, Session& session, bool readOnly = false);
     ~PostgresBackend() override;
     PostgresBackend(const PostgresBackend&) = delete;
     PostgresBackend& operator=(const PostgresBackend&) = delete;
@@ -49,6 +50,7 @@ public:
     static bool isUri(const QString& target);
 
 private:
+    bool readOnly_ = false;
     struct Prepared {
         QString name;
         int paramCount = 0;

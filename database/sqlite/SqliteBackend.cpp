@@ -171,9 +171,10 @@ SqliteBackend::SqliteBackend(const QString& fileName, OpenMode mode, Connection&
       owner_(owner),
       session_(session),
       dialect_([this](const QString& name) { return tables_.contains(name.toLower()); }) {
-    if (mode == OpenMode::MustExist && !QFileInfo(fileName).isFile())
+    if (mode != OpenMode::Create && !QFileInfo(fileName).isFile())
         throw DatabaseError(QStringLiteral("Database file not found: %1").arg(fileName));
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    const bool readOnly = mode == OpenMode::ReadOnly;
+    int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::Create) flags |= SQLITE_OPEN_CREATE;
     const QByteArray path = fileName.toUtf8();
     if (sqlite3_open_v2(path.constData(), &db_, flags, nullptr) != SQLITE_OK) {
@@ -187,7 +188,8 @@ SqliteBackend::SqliteBackend(const QString& fileName, OpenMode mode, Connection&
     setBusyTimeout(kDefaultBusyTimeoutMs);
     try {
         // A file that is not a database fails here, on its first read.
-        exec("PRAGMA journal_mode=WAL");
+        // A reader takes the file's journal mode as its writers set it.
+        if (!readOnly) exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=FULL");
         exec("PRAGMA case_sensitive_like=ON");
         exec("PRAGMA foreign_keys=OFF");

@@ -28,7 +28,7 @@ using SqlFunction = std::function<Value(SqlFunctionContext&, const std::vector<V
 
 class SqliteBackend : public Backend {
 public:
-    enum class OpenMode { MustExist, Create };
+    enum class OpenMode { MustExist, Create, ReadOnly };
 
     SqliteBackend(const QString& fileName, OpenMode mode, Connection& owner, Session& session);
     ~SqliteBackend() override;

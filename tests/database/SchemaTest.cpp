@@ -34,3 +34,21 @@ TEST(Schema, AnEarlierDatabaseGetsTheStationsOwnTables) {
         " string_plc) values (1, 2, 'x')");
     EXPECT_EQ(db.scalar("select impressa from orvex_estacao.resposta_pendente").toInt(), 0);
 }
+
+// A database that has the station's first table but not the state rows gets the missing table
+// alone: the rows of the one it had stay.
+TEST(Schema, AnEarlierDatabaseGetsTheStateTableAndKeepsItsRows) {
+    test::TestDatabase db;
+    Connection& c = db.connection();
+    db.exec("drop table orvex_estacao.estado_estacao");
+    db.exec(
+        "insert into orvex_estacao.resposta_pendente (id_pre_etiqueta, id_lote_entrada,"
+        " string_plc) values (1, 2, 'x')");
+
+    addStationTables(c);
+
+    ASSERT_TRUE(c.hasTable("orvex_estacao.estado_estacao"));
+    EXPECT_EQ(db.scalar("select count(*) from orvex_estacao.resposta_pendente").toInt(), 1);
+    db.exec("insert into orvex_estacao.estado_estacao (id_linha_producao, estado) values (2, 'x')");
+    EXPECT_EQ(db.scalar("select caixas_medidas from orvex_estacao.estado_estacao").toInt(), 0);
+}
