@@ -13,19 +13,29 @@ find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network SerialPort PrintSu
 find_package(SQLite3 REQUIRED)
 find_package(PostgreSQL REQUIRED)
 find_package(Cups REQUIRED)
+# libzint encodes the barcodes of label pictures; Debian ships no pkg-config file for it.
+find_path(ZINT_INCLUDE_DIR zint.h REQUIRED)
+find_library(ZINT_LIBRARY zint REQUIRED)
+if(NOT TARGET Zint::Zint)
+    add_library(Zint::Zint UNKNOWN IMPORTED)
+    set_target_properties(Zint::Zint PROPERTIES IMPORTED_LOCATION ${ZINT_LIBRARY}
+                          INTERFACE_INCLUDE_DIRECTORIES ${ZINT_INCLUDE_DIR})
+endif()
 
-set(ORVEX_AREAS common database peripherals dialogs labels registration channels station)
+set(ORVEX_AREAS common preview database peripherals dialogs labels registration channels station)
 set(ORVEX_USES_common)
+set(ORVEX_USES_preview common)
 set(ORVEX_USES_database common)
 set(ORVEX_USES_peripherals common database)
 set(ORVEX_USES_dialogs common database)
 set(ORVEX_USES_labels common database dialogs)
 set(ORVEX_USES_registration common database peripherals)
 set(ORVEX_USES_channels common database peripherals registration)
-set(ORVEX_USES_station common database peripherals dialogs labels registration channels)
+set(ORVEX_USES_station common preview database peripherals dialogs labels registration channels)
 
 # What each area needs from outside the project.
 set(ORVEX_EXTERNAL_common Qt6::Core Qt6::Gui Qt6::Widgets)
+set(ORVEX_EXTERNAL_preview Qt6::Gui Zint::Zint)
 set(ORVEX_EXTERNAL_database Qt6::Core Qt6::Gui Qt6::Network SQLite::SQLite3
     PostgreSQL::PostgreSQL)
 set(ORVEX_EXTERNAL_peripherals Qt6::Network Qt6::SerialPort Qt6::Widgets)
@@ -81,5 +91,5 @@ function(orvex_add_core target type)
     target_include_directories(${target} PUBLIC ${ORVEX_ROOT})
     target_link_libraries(${target} PUBLIC
         Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::SerialPort Qt6::PrintSupport
-        Qt6::Multimedia SQLite::SQLite3 PostgreSQL::PostgreSQL Cups::Cups ${CMAKE_DL_LIBS})
+        Qt6::Multimedia SQLite::SQLite3 PostgreSQL::PostgreSQL Cups::Cups Zint::Zint ${CMAKE_DL_LIBS})
 endfunction()

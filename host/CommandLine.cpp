@@ -90,6 +90,41 @@ auto addressesOf(const QStringList& args, int& i, Read read) {
     }
 }
 
+LabelImageOptions parseLabelImage(const QStringList& args) {
+    LabelImageOptions o;
+    bool lotEntryGiven = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == u"--zpl")
+            o.zplFile = valueOf(args, i);
+        else if (a == u"--out")
+            o.out = valueOf(args, i);
+        else if (a == u"--lot-entry") {
+            bool ok = false;
+            o.lotEntry = valueOf(args, i).toLongLong(&ok);
+            if (!ok || o.lotEntry <= 0)
+                bad(QStringLiteral("option --lot-entry needs a lot entry id"));
+            lotEntryGiven = true;
+        } else if (a == u"--dpmm") {
+            o.dotsPerMm = numberOf(args, i);
+            if (!QList<int>{6, 8, 12, 24}.contains(o.dotsPerMm))
+                bad(QStringLiteral("option --dpmm needs 6, 8, 12 or 24 dots per millimetre"));
+        } else if (a.startsWith(QLatin1String("--")))
+            bad(QStringLiteral("unknown option %1").arg(a));
+        else if (o.database.isEmpty())
+            o.database = a;
+        else
+            bad(QStringLiteral("unexpected argument %1").arg(a));
+    }
+    const bool fromDatabase = !o.database.isEmpty() || lotEntryGiven;
+    if (o.zplFile.isEmpty() == !fromDatabase)
+        bad(QStringLiteral("label-image takes --zpl FILE or a database with --lot-entry ID"));
+    if (fromDatabase && (o.database.isEmpty() || !lotEntryGiven))
+        bad(QStringLiteral("label-image needs a database and --lot-entry ID together"));
+    if (o.out.isEmpty()) bad(QStringLiteral("label-image needs --out FILE.png"));
+    return o;
+}
+
 RunOptions parseRun(const QStringList& args) {
     RunOptions o;
     o.user = defaultUser();
@@ -152,7 +187,9 @@ QString usage() {
         "                           [--headless] [--line ID] [--date dd/mm/yyyy] [--start]\n"
         "                           [--busy-timeout MS] [--restart-interval SECONDS]\n"
         "                           [--conveyor-listen ADDR] [--conveyor-peers ADDR[/N][,...]]\n"
-        "       orvex-host grant-station URI ROLE [--line ID]...");
+        "       orvex-host grant-station URI ROLE [--line ID]...\n"
+        "       orvex-host label-image --zpl FILE --out FILE.png [--dpmm 6|8|12|24]\n"
+        "       orvex-host label-image FILE|URI --lot-entry ID --out FILE.png [--dpmm N]");
 }
 
 CommandLine parseCommandLine(const QStringList& args) {
@@ -166,6 +203,8 @@ CommandLine parseCommandLine(const QStringList& args) {
         c.initDb = parseInitDb(rest);
     else if (command == u"run")
         c.run = parseRun(rest);
+    else if (command == u"label-image")
+        c.labelImage = parseLabelImage(rest);
     else if (command == u"grant-station")
         c.grantStation = parseGrantStation(rest);
     else

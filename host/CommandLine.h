@@ -46,8 +46,18 @@ struct GrantStationOptions {
     QStringList lines;
 };
 
+// Draws a label to a picture: a ZPL file, or the label a lot entry's box was given.
+struct LabelImageOptions {
+    QString zplFile;
+    QString database;  // file or URI, with lotEntry
+    qint64 lotEntry = 0;
+    QString out;
+    int dotsPerMm = 8;
+};
+
 struct CommandLine {
     std::optional<InitDbOptions> initDb;
+    std::optional<LabelImageOptions> labelImage;
     std::optional<GrantStationOptions> grantStation;
     std::optional<RunOptions> run;
     bool help = false;

@@ -9,6 +9,7 @@
 #include "database/Schema.h"
 #include "database/postgres/PostgresBackend.h"
 #include "host/GrantStation.h"
+#include "host/LabelImage.h"
 #include "host/LibraryModule.h"
 #include "station/U_ProducaoAutomatizada.h"
 
@@ -311,6 +312,12 @@ int main(int argc, char** argv) {
     }
     if (cl.initDb) return initDb(*cl.initDb);
     if (cl.grantStation) return grantStation(*cl.grantStation);
+    if (cl.labelImage) {
+        // Drawing needs fonts, never a screen.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        Application app(argc, argv);
+        return labelImage(*cl.labelImage);
+    }
 
     RunOptions o = *cl.run;
     if (!o.headless && !hasDisplay()) {

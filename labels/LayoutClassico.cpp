@@ -5,6 +5,7 @@
 #include "database/DatabaseError.h"
 #include "database/DatabaseUtilities.h"
 #include "database/Query.h"
+#include "labels/EtiquetaImpressa.h"
 #include "labels/ImpressaoArquivo.h"
 #include "labels/LabelParameters.h"
 #include "labels/LabelText.h"
@@ -107,6 +108,57 @@ QString nomeSeguro(const QString& numeroCaixa) {
     return name == u"." || name == u".." ? QString(name).replace(u'.', u'_') : name;
 }
 
+// A classic label's generated lines, with the data query that fed them.
+struct LinhasClassicas {
+    ResultSet linhas;
+    bool unicode = false;
+    QString dataSql;
+    Params params;
+};
+
+LinhasClassicas geraLinhasClassicas(const QString& alias, const LayoutHeader& header,
+                                    const TEtiqueta& e) {
+    const QString fixa = trimControl(e.sqlFixaImpressao);
+    LinhasClassicas gerado;
+    gerado.dataSql = fixa.isEmpty() ? header.sql : fixa;
+    Query dados(alias);
+    dados.setSql(gerado.dataSql);
+    const TParametrosEtiquetaList parametros = classicLabelParameters(gerado.dataSql, e);
+    for (const QString& name : declaredParameters(gerado.dataSql))
+        if (const TParametrosEtiqueta* entry = parametros.GetParam(name))
+            dados.param(name) = valueOfType(entry->valor, entry->tipoDados);
+    dados.open();
+    gerado.params = dados.params();
+
+    Query gerada(alias);
+    gerada.setSql(consultaLayoutClassico(leCamposLayout(alias, header.idLayout), gerado.dataSql,
+                                         dados.result(), gerado.unicode));
+    gerada.params() = dados.params();
+    gerada.open();
+    gerado.linhas = gerada.result();
+    return gerado;
+}
+
+// A Unicode layout's text: its fields in order, "UNICODE" columns decoded.
+QString textoUnicode(const ResultSet& linhas) {
+    QString texto;
+    for (const auto& row : linhas.rows)
+        for (qsizetype c = 0; c < linhas.columns.size(); ++c) {
+            const QString value = row[static_cast<std::size_t>(c)].asText();
+            texto += linhas.columns[c].contains(QLatin1String("UNICODE"))
+                         ? HexParaTexto(value.toLatin1())
+                         : value;
+        }
+    return texto;
+}
+
+// The spool file's bytes: one Windows-1252 line per record and row.
+QByteArray bytesSpool(const ResultSet& linhas) {
+    QByteArray bytes;
+    for (const QString& line : linhasLayoutClassico(linhas)) bytes += toWindows1252(line) + "\r\n";
+    return bytes;
+}
+
 // One label being built from a classic layout.
 class EtiquetaClassica {
 public:
@@ -119,7 +171,7 @@ private:
     void monta();
     void criaArquivoSpool();
     bool tentaCriar(const QString& path);
-    QString mensagemSemDados(Query& dados) const;
+    QString mensagemSemDados(const QString& dataSql, const Params& params) const;
     void enviaUnicode(const ResultSet& linhas);
     void escreveLinhas(const ResultSet& linhas);
     void falhaMontagem(const QString& textoErro);
@@ -137,6 +189,7 @@ private:
     bool arquivoCompleto_ = false;
     bool desfeito_ = false;
     bool impresso_ = false;
+    QByteArray conteudoSpool_;
 };
 
 bool EtiquetaClassica::imprime() {
@@ -170,33 +223,18 @@ void EtiquetaClassica::monta() {
                             20);
         throw OperacaoCancelada();
     }
-    const QString fixa = trimControl(e_.sqlFixaImpressao);
-    const QString dataSql = fixa.isEmpty() ? header_.sql : fixa;
-    Query dados(alias_);
-    dados.setSql(dataSql);
-    const TParametrosEtiquetaList parametros = classicLabelParameters(dataSql, e_);
-    for (const QString& name : declaredParameters(dataSql))
-        if (const TParametrosEtiqueta* entry = parametros.GetParam(name))
-            dados.param(name) = valueOfType(entry->valor, entry->tipoDados);
-    dados.open();
-
-    bool unicode = false;
-    Query gerada(alias_);
-    gerada.setSql(consultaLayoutClassico(leCamposLayout(alias_, header_.idLayout), dataSql,
-                                         dados.result(), unicode));
-    job_.Impressaodll = unicode;
-    gerada.params() = dados.params();
-    gerada.open();
-    if (gerada.isEmpty()) {
-        const QString texto = mensagemSemDados(dados);
+    const LinhasClassicas gerado = geraLinhasClassicas(alias_, header_, e_);
+    job_.Impressaodll = gerado.unicode;
+    if (gerado.linhas.rows.empty()) {
+        const QString texto = mensagemSemDados(gerado.dataSql, gerado.params);
         desfaz(QStringLiteral("02-") + texto);
         job_.mostraMensagem(texto, 20);
         return;
     }
-    if (unicode)
-        enviaUnicode(gerada.result());
+    if (gerado.unicode)
+        enviaUnicode(gerado.linhas);
     else
-        escreveLinhas(gerada.result());
+        escreveLinhas(gerado.linhas);
 }
 
 void EtiquetaClassica::criaArquivoSpool() {
@@ -217,43 +255,37 @@ bool EtiquetaClassica::tentaCriar(const QString& path) {
     return true;
 }
 
-QString EtiquetaClassica::mensagemSemDados(Query& dados) const {
+QString EtiquetaClassica::mensagemSemDados(const QString& dataSql, const Params& params) const {
     QString texto = QStringLiteral(
                         "Etiqueta não impressa, faça a pesagem novamente.Layout (%1) ! "
                         "Parametros: ")
                         .arg(labeltext::shortestDecimal(header_.idLayout));
-    const QStringList nomes = declaredParameters(dados.sql());
+    const QStringList nomes = declaredParameters(dataSql);
     for (const QString& name : nomes) {
-        const Value* value = dados.params().find(name);
+        const Value* value = params.find(name);
         texto += name + QStringLiteral(" = ") + (value ? value->asText() : QString()) + u'\r';
     }
     return texto + QStringLiteral("Total parametros: %1").arg(nomes.size());
 }
 
 void EtiquetaClassica::enviaUnicode(const ResultSet& linhas) {
-    QString texto;
-    for (const auto& row : linhas.rows)
-        for (qsizetype c = 0; c < linhas.columns.size(); ++c) {
-            const QString value = row[static_cast<std::size_t>(c)].asText();
-            texto += linhas.columns[c].contains(QLatin1String("UNICODE"))
-                         ? HexParaTexto(value.toLatin1())
-                         : value;
-        }
+    const QString texto = textoUnicode(linhas);
     try {
         EnviaZPLPorta(texto, e_.portaImpressora);
         impresso_ = true;
+        avisaEtiquetaImpressa(texto.toUtf8());
     } catch (const std::exception&) {
         // Unicode labels that do not reach the port are not printed; nothing is taken back.
     }
 }
 
 void EtiquetaClassica::escreveLinhas(const ResultSet& linhas) {
-    QByteArray bytes;
-    for (const QString& line : linhasLayoutClassico(linhas)) bytes += toWindows1252(line) + "\r\n";
+    const QByteArray bytes = bytesSpool(linhas);
     if (spool_->write(bytes) != bytes.size() || !spool_->flush())
         throw std::runtime_error(spool_->errorString().toStdString());
     spool_->close();
     arquivoCompleto_ = true;
+    conteudoSpool_ = bytes;
 }
 
 void EtiquetaClassica::falhaMontagem(const QString& textoErro) {
@@ -272,7 +304,10 @@ bool EtiquetaClassica::envia() {
     const bool enviado = e_.usaSpoolImpressora ? ImprimeArquivoSpool(arquivo, {}, mensagens()) == 0
                                                : !ImprimeArquivoPorta(arquivo, e_.portaImpressora,
                                                                       mensagens(), &condicao);
-    if (enviado) return true;
+    if (enviado) {
+        avisaEtiquetaImpressa(conteudoSpool_);
+        return true;
+    }
     if (!condicao.isEmpty()) job_.defineMotivoFalha(condicao);
     desfaz(QStringLiteral("04-Falha na impressão"));
     return false;
@@ -355,6 +390,12 @@ QStringList linhasLayoutClassico(const ResultSet& linhas) {
         saida.append(trimControl(buffer));
     }
     return saida;
+}
+
+QByteArray etiquetaLayoutClassico(const QString& databaseName, const LayoutHeader& header,
+                                  const TEtiqueta& etiqueta) {
+    const LinhasClassicas gerado = geraLinhasClassicas(databaseName, header, etiqueta);
+    return gerado.unicode ? textoUnicode(gerado.linhas).toUtf8() : bytesSpool(gerado.linhas);
 }
 
 bool ImprimeLayoutClassico(TGeraEtiquetaTesteira& job, const LayoutHeader& header) {

@@ -16,6 +16,7 @@ namespace orvex {
 
 class TGeraEtiquetaTesteira;
 struct LayoutHeader;
+struct TEtiqueta;
 
 // One field of a layout, with its record's number and kind.
 struct CampoLayout {
@@ -42,6 +43,11 @@ QString consultaLayoutClassico(const std::vector<CampoLayout>& campos, const QSt
 
 // The lines of the generated query's rows: one per record and row, trimmed.
 QStringList linhasLayoutClassico(const ResultSet& linhas);
+
+// The bytes a classic layout gives the printer for a label record: the spool file's lines, or
+// a Unicode layout's text in UTF-8. Nothing is written or printed; errors are raised.
+QByteArray etiquetaLayoutClassico(const QString& databaseName, const LayoutHeader& header,
+                                  const TEtiqueta& etiqueta);
 
 // The classic branch of a label: builds, writes and sends the label; true when printed. Every
 // failure takes the job's lot entry back once, with the reason of the first failure.

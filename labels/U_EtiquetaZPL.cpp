@@ -3,6 +3,7 @@
 #include "common/TextRules.h"
 #include "database/DatabaseUtilities.h"
 #include "database/Query.h"
+#include "labels/EtiquetaImpressa.h"
 #include "labels/LabelParameters.h"
 #include "labels/LabelText.h"
 #include "labels/PrinterPorts.h"
@@ -26,21 +27,24 @@ QString idText(double idLayout) {
     return labeltext::shortestDecimal(idLayout);
 }
 
-// The station printer's resolution code; "1" (203 dpi) when the station has no setting.
-QString stationResolution() {
+}  // namespace
+
+QString resolucaoImpressoraEstacao(const Value& codigoEmpresa, const QString& estacao) {
     Query q;
     q.setSql(QStringLiteral(" select B.RESOLUCAO_IMPRESSORA_ZEBRA "));
     q.addSql(QStringLiteral("   from orvex_pcp.parametro_balanca b "));
     q.addSql(QStringLiteral("  where b.codigo_empresa = :codigo_empresa "));
     q.addSql(QStringLiteral("    and b.estacao = :estacao "));
-    q.param(QStringLiteral("codigo_empresa")) = EmpresaAtual();
-    q.param(QStringLiteral("estacao")) = NomeEstacao().toUpper();
+    q.param(QStringLiteral("codigo_empresa")) = codigoEmpresa;
+    q.param(QStringLiteral("estacao")) = estacao.toUpper();
     q.open();
     if (q.eof()) return QStringLiteral("1");
     const QString code =
         trimControl(q.field(QStringLiteral("RESOLUCAO_IMPRESSORA_ZEBRA")).toString());
     return code.isEmpty() ? QStringLiteral("1") : code;
 }
+
+namespace {
 
 ZplLayout readLayout(double idLayout) {
     Query q;
@@ -155,11 +159,12 @@ const TParametrosEtiqueta* TParametrosEtiquetaList::GetParam(const QString& name
     return nullptr;
 }
 
-bool ImprimeLayoutZPL(const TParametrosEtiquetaList& parametros, const QString& porta,
-                      const QString& queryOverride, const QString& resolutionOverride,
-                      double idLayout) {
-    const QString resolution =
-        resolutionOverride.isEmpty() ? stationResolution() : resolutionOverride;
+void preencheLayoutZPL(const TParametrosEtiquetaList& parametros, const QString& queryOverride,
+                       const QString& resolutionOverride, double idLayout,
+                       const std::function<void(const QString&)>& cadaEtiqueta) {
+    const QString resolution = resolutionOverride.isEmpty()
+                                   ? resolucaoImpressoraEstacao(EmpresaAtual(), NomeEstacao())
+                                   : resolutionOverride;
     const ZplLayout layout = readLayout(idLayout);
     const QString zpl = checkedTemplate(layout, resolution, idLayout);
 
@@ -167,10 +172,18 @@ bool ImprimeLayoutZPL(const TParametrosEtiquetaList& parametros, const QString& 
     data.setSql(trimControl(queryOverride).isEmpty() ? layout.sql : queryOverride);
     bindParameters(data, parametros, idLayout);
     data.open();
-    for (; !data.eof(); data.next()) {
-        EnviaZPLPorta(filledTemplate(zpl, data.result(), data.recNo()), porta);
-        SetaDataUtilizacaoLayout(QStringLiteral("Data_Base"), idLayout);
-    }
+    for (; !data.eof(); data.next()) cadaEtiqueta(filledTemplate(zpl, data.result(), data.recNo()));
+}
+
+bool ImprimeLayoutZPL(const TParametrosEtiquetaList& parametros, const QString& porta,
+                      const QString& queryOverride, const QString& resolutionOverride,
+                      double idLayout) {
+    preencheLayoutZPL(parametros, queryOverride, resolutionOverride, idLayout,
+                      [&](const QString& etiqueta) {
+                          EnviaZPLPorta(etiqueta, porta);
+                          avisaEtiquetaImpressa(etiqueta.toUtf8());
+                          SetaDataUtilizacaoLayout(QStringLiteral("Data_Base"), idLayout);
+                      });
     return true;
 }
 

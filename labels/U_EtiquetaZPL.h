@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -64,6 +65,17 @@ private:
 // One label text: the template with the tags of every column of the row filled, column by
 // column in the row's order.
 QString filledTemplate(QString text, const ResultSet& rows, int row);
+
+// The printer resolution code of a station's label printer ("1" 203 dpi, "2" 300 dpi, "3" 600
+// dpi); "1" when the station has no setting.
+QString resolucaoImpressoraEstacao(const Value& codigoEmpresa, const QString& estacao);
+
+// Fills the layout's template (of the station's printer resolution, or resolutionOverride) once
+// per row of its query (or of queryOverride when it is not empty) and hands each label text on;
+// the layout's checks raise LabelPrintError as for printing.
+void preencheLayoutZPL(const TParametrosEtiquetaList& parametros, const QString& queryOverride,
+                       const QString& resolutionOverride, double idLayout,
+                       const std::function<void(const QString&)>& cadaEtiqueta);
 
 // Prints one label per row of the layout's query (or of queryOverride when it is not empty) on
 // the port, with the template of the station's printer resolution (or resolutionOverride: "1"

@@ -415,24 +415,30 @@ bool TGeraEtiquetaTesteira::ImprimeEtiqueta(bool secundaria) {
     return etiquetaImpressa;
 }
 
-// The layout's header; a layout that does not exist cancels the job.
-LayoutHeader TGeraEtiquetaTesteira::leCabecalhoLayout(double idLayout) {
-    Query q(dataBaseNameThread);
+std::optional<LayoutHeader> cabecalhoLayout(const QString& databaseName, double idLayout) {
+    Query q(databaseName);
     q.setSql(QStringLiteral(
         "SELECT L.ID_LAYOUT_EXP, L.DESCRICAO, L.PREFIXO, L.EXTENSAO, L.TIPO, L.ID_IDIOMA, L.SQL, "
         "L.ATIVO, NVL(L.NOVO_LAYOUT, 0) NOVO_LAYOUT FROM ORVEX_VEN.LAYOUT_EXP L WHERE "
         "L.ID_LAYOUT_EXP = :ID_LAYOUT"));
     q.param(QStringLiteral("ID_LAYOUT")) = idLayout;
     q.open();
-    if (q.eof()) {
+    if (q.eof()) return std::nullopt;
+    return LayoutHeader{idLayout, q.field(QStringLiteral("DESCRICAO")).toString(),
+                        q.field(QStringLiteral("SQL")).toString(), q.field(QStringLiteral("ATIVO")),
+                        q.field(QStringLiteral("NOVO_LAYOUT")).toInt() == 1};
+}
+
+// The layout's header; a layout that does not exist cancels the job.
+LayoutHeader TGeraEtiquetaTesteira::leCabecalhoLayout(double idLayout) {
+    std::optional<LayoutHeader> header = cabecalhoLayout(dataBaseNameThread, idLayout);
+    if (!header) {
         mostraMensagem(QStringLiteral("Verifique a existência do Layout Informado(%1)!")
                            .arg(labeltext::shortestDecimal(idLayout)),
                        20);
         throw LabelJobCancelled{};
     }
-    return {idLayout, q.field(QStringLiteral("DESCRICAO")).toString(),
-            q.field(QStringLiteral("SQL")).toString(), q.field(QStringLiteral("ATIVO")),
-            q.field(QStringLiteral("NOVO_LAYOUT")).toInt() == 1};
+    return *header;
 }
 
 bool TGeraEtiquetaTesteira::imprimeLayoutZpl(const LayoutHeader& header) {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace orvex {
 
@@ -77,6 +78,9 @@ struct LayoutHeader {
     Value ativo;
     bool novoLayout = false;
 };
+
+// The layout's header; nothing when the layout does not exist.
+std::optional<LayoutHeader> cabecalhoLayout(const QString& databaseName, double idLayout);
 
 // Thrown by a step to end the job before its remaining labels.
 struct LabelJobCancelled {};

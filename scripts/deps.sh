@@ -7,6 +7,9 @@ packages=(
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev libqt6opengl6-dev
     libsqlite3-dev libpq-dev postgresql libcups2-dev cups cups-client
     libgtest-dev libgmock-dev libbenchmark-dev
+    # label pictures: libzint encodes their barcodes, the tests read them back with ZXing; the
+    # labels' scalable and fixed-width fonts
+    libzint-dev libzxing-dev fonts-dejavu-core
     xvfb xauth socat
     # the plant server tests make their own certificate authority and server certificate
     openssl

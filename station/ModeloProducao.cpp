@@ -60,10 +60,12 @@ std::vector<Value> TModeloProducao::linhaDe(const Query& consulta, int linha) co
 void TModeloProducao::carrega(const Query& consulta) {
     beginResetModel();
     linhas_.clear();
+    lotes_.clear();
     ids_.clear();
     ultimoId_ = 0;
     for (int linha = 0; linha < consulta.recordCount(); ++linha) {
         linhas_.push_back(linhaDe(consulta, linha));
+        lotes_.push_back(consulta.fieldAt(linha, QStringLiteral("id_lote_entrada")));
         ultimoId_ = consulta.fieldAt(linha, QStringLiteral("id_producao_automatica")).toInt64();
         ids_.insert(ultimoId_);
     }
@@ -72,6 +74,7 @@ void TModeloProducao::carrega(const Query& consulta) {
 
 void TModeloProducao::acrescenta(const Query& consulta) {
     std::vector<std::vector<Value>> novas;
+    std::vector<Value> lotes;
     for (int linha = 0; linha < consulta.recordCount(); ++linha) {
         const qint64 id =
             consulta.fieldAt(linha, QStringLiteral("id_producao_automatica")).toInt64();
@@ -79,11 +82,13 @@ void TModeloProducao::acrescenta(const Query& consulta) {
         ids_.insert(id);
         ultimoId_ = id;
         novas.push_back(linhaDe(consulta, linha));
+        lotes.push_back(consulta.fieldAt(linha, QStringLiteral("id_lote_entrada")));
     }
     if (novas.empty()) return;
     const int primeira = rowCount();
     beginInsertRows({}, primeira, primeira + static_cast<int>(novas.size()) - 1);
     for (auto& linha : novas) linhas_.push_back(std::move(linha));
+    for (auto& lote : lotes) lotes_.push_back(std::move(lote));
     endInsertRows();
 }
 

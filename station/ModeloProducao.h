@@ -50,6 +50,8 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
     Value valor(int linha, const char* campo) const;
+    // The lot entry of a row's box (id_lote_entrada), Null when the box got none.
+    Value loteEntrada(int linha) const { return lotes_.at(static_cast<std::size_t>(linha)); }
     // id_producao_automatica of the last row shown (0 when none): where the next page starts.
     qint64 idDaUltimaLinha() const { return ultimoId_; }
 
@@ -63,7 +65,8 @@ private:
     QString texto(const Value& valor, const ColunaGrade& coluna) const;
 
     std::vector<std::vector<Value>> linhas_;
-    QSet<qint64> ids_;  // id_producao_automatica of the rows shown
+    std::vector<Value> lotes_;  // id_lote_entrada of each row
+    QSet<qint64> ids_;          // id_producao_automatica of the rows shown
     qint64 ultimoId_ = 0;
     std::function<void()> buscaMais_;
     bool haMais_ = false;

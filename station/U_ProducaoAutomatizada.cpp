@@ -9,6 +9,7 @@
 #include "dialogs/U_Preview.h"
 #include "registration/MensagensCaixa.h"
 #include "station/ModeloProducao.h"
+#include "station/PainelEtiqueta.h"
 #include "station/TabelaErros.h"
 
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -39,7 +41,10 @@ namespace {
 const QString kIniciar = QStringLiteral("Iniciar");
 const QString kParar = QStringLiteral("Parar");
 const QString kParado = QStringLiteral("Parado");
+constexpr int kColunaRegistro = 0;
 constexpr int kColunaDescricao = 3;
+constexpr int kLarguraDescricao = 150;
+constexpr int kLarguraPainelEtiqueta = 240;
 
 // Colours are kept as the numbers the plant's settings use: 0x00BBGGRR.
 QColor corDoSistema(int numero) {
@@ -90,7 +95,8 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* owner) : QDialog(owner
     QFont fonte(QStringLiteral("Tahoma"));
     fonte.setPixelSize(13);
     setFont(fonte);
-    resize(1137, 568);
+    // Wide enough for the grid's columns, its message and the label panel on a 1366-dot screen.
+    resize(1366, 720);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -100,6 +106,7 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* owner) : QDialog(owner
     auto* centro = new QHBoxLayout;
     montaGrade();
     centro->addWidget(cxGrid1, 1);
+    centro->addWidget(montaPainelEtiqueta());
     centro->addWidget(montaPainelDireito());
     layout->addLayout(centro, 1);
     layout->addWidget(montaLegenda());
@@ -220,6 +227,39 @@ QWidget* TF_ProducaoAutomatizada::montaPainelDireito() {
     return Panel2;
 }
 
+// The label panel: the last label printed, or the label of the box double-clicked in the grid.
+QWidget* TF_ProducaoAutomatizada::montaPainelEtiqueta() {
+    painelEtiqueta_ = new TPainelEtiqueta(this, !isHeadless());
+    pnEtiqueta = new QFrame(this);
+    pnEtiqueta->setObjectName(QStringLiteral("pnEtiqueta"));
+    pnEtiqueta->setFrameShape(QFrame::StyledPanel);
+    pnEtiqueta->setFixedWidth(kLarguraPainelEtiqueta);
+    lblEtiqueta = new QLabel(QStringLiteral("Nenhuma etiqueta impressa"), pnEtiqueta);
+    lblEtiqueta->setObjectName(QStringLiteral("lblEtiqueta"));
+    lblEtiqueta->setWordWrap(true);
+    lblEtiqueta->setFont(fonteDePixels(this, 15, true));
+    imgEtiqueta = new QLabel(pnEtiqueta);
+    imgEtiqueta->setObjectName(QStringLiteral("imgEtiqueta"));
+    imgEtiqueta->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto* layout = new QVBoxLayout(pnEtiqueta);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(lblEtiqueta);
+    layout->addWidget(imgEtiqueta);
+    layout->addStretch();
+    connect(painelEtiqueta_, &TPainelEtiqueta::mudou, this, [this] { mostraEtiqueta(); });
+    return pnEtiqueta;
+}
+
+void TF_ProducaoAutomatizada::mostraEtiqueta() {
+    lblEtiqueta->setText(painelEtiqueta_->legenda());
+    const QImage& imagem = painelEtiqueta_->imagem();
+    const int largura = kLarguraPainelEtiqueta - 8;
+    imgEtiqueta->setPixmap(imagem.isNull() ? QPixmap()
+                                           : QPixmap::fromImage(imagem.scaledToWidth(
+                                                 largura, Qt::SmoothTransformation)));
+    imgEtiqueta->setToolTip(painelEtiqueta_->avisos().join(u'\n'));
+}
+
 void TF_ProducaoAutomatizada::montaGrade() {
     cxGrid1 = new QTableView(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
@@ -229,24 +269,29 @@ void TF_ProducaoAutomatizada::montaGrade() {
     cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxGrid1->setSelectionMode(QAbstractItemView::NoSelection);
     cxGrid1->setFocusPolicy(Qt::NoFocus);
-    cxGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Too narrow a window scrolls the grid sideways rather than hiding columns.
+    cxGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     cxGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     cxGrid1->setWordWrap(true);
     cxGrid1->verticalHeader()->hide();
     cxGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    const int pixels = 17;
-    cxGrid1->setFont(fonteDePixels(this, pixels));
-    cxGrid1->horizontalHeader()->setFont(fonteDePixels(this, pixels, true));
-    // The design widths are for a small font: the columns take what their texts need, the
-    // description keeps its design width and wraps, and the message, the text the operator
-    // reads first, takes the rest of the width, so that nothing is cut off.
+    cxGrid1->setFont(fonteDePixels(this, 17));
+    // Captions in a smaller face: a column is as wide as its values need, not its caption.
+    cxGrid1->horizontalHeader()->setFont(fonteDePixels(this, 14, true));
+    // The columns take what their values need; the creation time wraps its time under its date
+    // and the description wraps at a narrower width, so that the message, the text the operator
+    // reads first, takes the rest of the width and wraps to show all of it.
     QHeaderView* cabecalho = cxGrid1->horizontalHeader();
     cabecalho->setMinimumSectionSize(40);
     const auto& colunas = TModeloProducao::colunas();
     for (int c = 0; c < static_cast<int>(colunas.size()); ++c)
         cabecalho->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    const QFontMetrics metricas(cxGrid1->font());
+    cabecalho->setSectionResizeMode(kColunaRegistro, QHeaderView::Interactive);
+    cabecalho->resizeSection(kColunaRegistro,
+                             metricas.horizontalAdvance(QStringLiteral("00/00/0000")) + 14);
     cabecalho->setSectionResizeMode(kColunaDescricao, QHeaderView::Interactive);
-    cabecalho->resizeSection(kColunaDescricao, colunas[kColunaDescricao].largura);
+    cabecalho->resizeSection(kColunaDescricao, kLarguraDescricao);
     cabecalho->setSectionResizeMode(TModeloProducao::colunaMensagem(), QHeaderView::Stretch);
 }
 
@@ -313,6 +358,9 @@ void TF_ProducaoAutomatizada::conectaEventos() {
     connect(btnatualizar, &QToolButton::clicked, this,
             [this] { chamaComTratamento([this] { btnatualizarClick(); }); });
     connect(btnTabelaErros, &QToolButton::clicked, this, [this] { btnTabelaErrosClick(); });
+    connect(cxGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex& indice) {
+        painelEtiqueta_->mostraLoteEntrada(modelo_->loteEntrada(indice.row()));
+    });
     connect(cbReiniciaThread, &QCheckBox::toggled, supervisor_,
             &RunSupervisor::setReiniciaAutomaticamente);
     connect(supervisor_, &RunSupervisor::stateChanged, this, [this] { mostraEstado(); });

@@ -38,6 +38,7 @@ class QToolButton;
 namespace orvex {
 
 class TModeloProducao;
+class TPainelEtiqueta;
 
 class TF_ProducaoAutomatizada : public QDialog {
     Q_OBJECT
@@ -105,6 +106,7 @@ public:
     TThreadLeitura* threadAtual() const { return supervisor_->threadAtual(); }
     int threadsVivas() const { return supervisor_->threadsVivas(); }
     TModeloProducao& modeloGrade() { return *modelo_; }
+    TPainelEtiqueta& painelEtiqueta() { return *painelEtiqueta_; }
 
     int codControleConexao = 0;
 
@@ -127,6 +129,9 @@ public:
     QToolButton* btnatualizar = nullptr;
     QToolButton* btnTabelaErros = nullptr;
     QTableView* cxGrid1 = nullptr;
+    QFrame* pnEtiqueta = nullptr;
+    QLabel* lblEtiqueta = nullptr;
+    QLabel* imgEtiqueta = nullptr;
     QFrame* pnERROR_9999 = nullptr;
     QFrame* pnERROR_0005 = nullptr;
     QCheckBox* cbReiniciaThread = nullptr;
@@ -146,6 +151,8 @@ private:
     void montaPainelSuperior();
     QWidget* montaPainelDireito();
     void montaGrade();
+    QWidget* montaPainelEtiqueta();
+    void mostraEtiqueta();
     // Opens MainTable on one page of the grid's day: the rows before (`ate`, `ateId`) in the
     // order of creation time and id.
     void abrePaginaGrade(const QDateTime& ate, double ateId);
@@ -171,6 +178,7 @@ private:
     std::unique_ptr<Database> bancoGrade_;
     RunSupervisor* supervisor_ = nullptr;
     TModeloProducao* modelo_ = nullptr;
+    TPainelEtiqueta* painelEtiqueta_ = nullptr;
     bool mostrada_ = false;
     bool fechando_ = false;
     QImage ppImage2;

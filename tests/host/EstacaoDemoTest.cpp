@@ -1,13 +1,16 @@
 // The demo plant's "Torfresma" line run by the headless host: a registered box gets its ZPL box
 // label at the station's printer port (a file), a failed box its error pre-label.
 
+#include "tests/support/EstacaoProcesso.h"
 #include "tests/support/TestDatabase.h"
 
 #include "database/Connection.h"
+#include "labels/EtiquetaLoteEntrada.h"
 
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -136,6 +139,36 @@ TEST_F(EstacaoDemo, ARegisteredBoxGetsItsLabelAndAFailedBoxItsErrorPreLabel) {
                               .at(0)
                               .toString();
     EXPECT_TRUE(etiquetaErro.contains("Registro: " + idLog)) << etiquetaErro.toStdString();
+}
+
+// The label drawn again from the box's lot entry is the label printed: the same text, the same
+// picture.
+TEST_F(EstacaoDemo, TheLabelDrawnFromTheLotEntryIsTheLabelPrinted) {
+    iniciaEstacao();
+    EXPECT_EQ(enviaCaixa("0000010011000000031R1 05%20150g"), QStringLiteral("200: Transação OK"));
+    QFile impresso(impressora());
+    ASSERT_TRUE(impresso.open(QIODevice::ReadOnly));
+    const QByteArray etiqueta = impresso.readAll();
+    auto c = db.openAnother();
+    const QString id = c->execute("select id_lote_entrada from orvex_pcp.lote_entrada")
+                           .rows.at(0)
+                           .at(0)
+                           .toString();
+
+    const QList<QByteArray> desenhadas = orvex::etiquetasDoLoteEntrada(id.toDouble());
+    ASSERT_EQ(desenhadas.size(), 1);
+    EXPECT_EQ(desenhadas[0] + "\r\n", etiqueta);
+
+    const QString pasta = db.folder();
+    const auto porLote = orvex::test::runHost(
+        {"label-image", db.fileName(), "--lot-entry", id, "--out", pasta + "/lote.png"});
+    EXPECT_EQ(porLote.exitCode, 0) << porLote.err.toStdString();
+    const auto porArquivo = orvex::test::runHost(
+        {"label-image", "--zpl", impressora(), "--out", pasta + "/impressa.png"});
+    EXPECT_EQ(porArquivo.exitCode, 0) << porArquivo.err.toStdString();
+    const QImage lote(pasta + "/lote.png");
+    EXPECT_FALSE(lote.isNull());
+    EXPECT_EQ(lote, QImage(pasta + "/impressa.png"));
 }
 
 // The rows of a query, each column in the data layer's text (NULL for Null).
