@@ -2,6 +2,7 @@
 
 #include "channels/opcua/OrvexOPC.h"
 #include "common/Headless.h"
+#include "common/InstalledFiles.h"
 #include "database/DatabaseUtilities.h"
 #include "database/Query.h"
 #include "registration/MensagensEstacao.h"
@@ -75,7 +76,12 @@ const TBibliotecaOPC& TBibliotecaOPC::carrega(const QString& pasta) {
 }
 
 TCanalOPC::TCanalOPC(QString pastaBiblioteca) : pasta_(std::move(pastaBiblioteca)) {
-    if (pasta_.isEmpty()) pasta_ = QCoreApplication::applicationDirPath();
+    // The library lies beside the executable in a build tree, in the package's library folder
+    // when installed.
+    if (!pasta_.isEmpty()) return;
+    const QString biblioteca = findBesideExecutable(QStringLiteral(ORVEX_OPC_BIBLIOTECA));
+    pasta_ = biblioteca.isEmpty() ? QCoreApplication::applicationDirPath()
+                                  : QFileInfo(biblioteca).path();
 }
 
 TCanalOPC::~TCanalOPC() {

@@ -56,9 +56,39 @@ function(orvex_area_include_folder target folders out)
     set(${out} ${dir} PARENT_SCOPE)
 endfunction()
 
-function(orvex_add_core target type)
-    set(area_targets)
+# The Qt and standard headers most units include, compiled once for the core and once for the
+# tests instead of parsed again for every unit (GCC; the fuzz build with clang parses them).
+set(ORVEX_PRECOMPILED_HEADERS <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList>
+    <QMap> <QObject> <QString> <QStringList> <QVariant> <QWidget> <functional> <map> <memory>
+    <optional> <string> <vector>)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(ORVEX_PRECOMPILE ON)
+endif()
+
+# The areas that `wanted` need: those areas and every area they use, lowest first.
+function(orvex_areas_for wanted out)
+    set(areas)
     foreach(area ${ORVEX_AREAS})
+        foreach(w ${wanted})
+            if(area STREQUAL w OR area IN_LIST ORVEX_USES_${w})
+                list(APPEND areas ${area})
+                break()
+            endif()
+        endforeach()
+    endforeach()
+    set(${out} ${areas} PARENT_SCOPE)
+endfunction()
+
+# orvex_add_core(target SHARED|STATIC [FOR area...]): the core of every area, or of the areas
+# named and those they use.
+function(orvex_add_core target type)
+    cmake_parse_arguments(ARG "" "" "FOR" ${ARGN})
+    set(areas ${ORVEX_AREAS})
+    if(ARG_FOR)
+        orvex_areas_for("${ARG_FOR}" areas)
+    endif()
+    set(area_targets)
+    foreach(area ${areas})
         file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ORVEX_ROOT}/${area}/*.cpp
              ${ORVEX_ROOT}/${area}/*.h)
         # The OPC client library is a library of its own, loaded at run time (channels/opcua);
@@ -74,6 +104,13 @@ function(orvex_add_core target type)
             list(APPEND uses ${target}_${used})
         endforeach()
         target_link_libraries(${area_target} PUBLIC ${uses} ${ORVEX_EXTERNAL_${area}})
+        # Every area uses the lowest one, common, and so has at least its compile definitions:
+        # its precompiled headers serve them all.
+        if(ORVEX_PRECOMPILE AND area STREQUAL "common")
+            target_precompile_headers(${area_target} PRIVATE ${ORVEX_PRECOMPILED_HEADERS})
+        elseif(ORVEX_PRECOMPILE)
+            target_precompile_headers(${area_target} REUSE_FROM ${target}_common)
+        endif()
         list(APPEND area_targets ${area_target})
     endforeach()
 

@@ -1,5 +1,9 @@
 #include "host/LibraryModule.h"
 
+#include "common/InstalledFiles.h"
+
+#include <QFileInfo>
+
 #include <dlfcn.h>
 
 #include <stdexcept>
@@ -19,7 +23,12 @@ Fn entry(void* handle, const char* name) {
 
 QString LibraryModule::defaultPath() {
     const QString fromEnv = qEnvironmentVariable("ORVEX_MODULE");
-    return fromEnv.isEmpty() ? QStringLiteral(ORVEX_MODULE_PATH) : fromEnv;
+    if (!fromEnv.isEmpty()) return fromEnv;
+    // Installed, the module is found from the executable's place; in a development build it is
+    // where the build put it.
+    const QString built = QStringLiteral(ORVEX_MODULE_PATH);
+    const QString installed = findBesideExecutable(QFileInfo(built).fileName());
+    return installed.isEmpty() ? built : installed;
 }
 
 LibraryModule::LibraryModule(const QString& path) {

@@ -27,7 +27,8 @@ public:
     void Ex_F_ProducaoAutomatizada(bool modal) const { openStation_(nullptr, modal); }
     void LibExit() const { libExit_(); }
 
-    // The library built with this program, or the file named by ORVEX_MODULE.
+    // The file named by ORVEX_MODULE, else the installed library found from the executable's
+    // place, else the library built with this program.
     static QString defaultPath();
 
 private:

@@ -4,6 +4,10 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
+    # keeps compiled units between builds and clones (used when installed)
+    ccache
+    # the script tests follow processes (pgrep)
+    procps
     qt6-base-dev qt6-serialport-dev qt6-multimedia-dev libqt6opengl6-dev
     # the plant view's HTTP server (orvex-host monitor)
     qt6-httpserver-dev qt6-websockets-dev

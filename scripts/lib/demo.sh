@@ -4,23 +4,43 @@
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 bin="${ORVEX_BUILD_DIR:-$root/build}/bin"
-demo="$root/.demo"
+demo="${ORVEX_DEMO_DIR:-$root/.demo}"
 db="$demo/station.db"
 # Where the plant view listens (orvex-host monitor --listen).
 monitor_listen="${ORVEX_MONITOR_LISTEN:-127.0.0.1:8080}"
 
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+cleanup() {  # ends every simulator and waits for each to be gone
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+}
 trap cleanup EXIT
 
-# Installs what is missing, builds, and creates the demo database when it does not exist yet
-# (anew with --fresh as the first argument: the caller shifts it away).
-demo_prepare() {  # [--fresh]
-    "$root/scripts/deps.sh"
-    "$root/scripts/build.sh"
-    if [ "${1:-}" = "--fresh" ]; then
-        rm -f "$db" "$db-wal" "$db-shm"
+# The options every demo script takes, before the station's own: --fresh makes the demo database
+# anew; --no-build runs what is built already, installing and building nothing. The rest stays in
+# `station_args`.
+fresh=0 build=1 station_args=()
+demo_options() {  # script arguments...
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --fresh) fresh=1 ;;
+            --no-build) build=0 ;;
+            *) break ;;
+        esac
+        shift
+    done
+    station_args=("$@")
+}
+
+# Installs what is missing and builds only what the demo runs (the host, the station library,
+# the OPC client library and the simulators), unless --no-build; creates the demo database when
+# it does not exist yet (anew with --fresh).
+demo_prepare() {
+    if [ $build -eq 1 ]; then
+        "$root/scripts/deps.sh"
+        "$root/scripts/build.sh" orvex_station_programs
     fi
+    [ $fresh -eq 1 ] && rm -f "$db" "$db-wal" "$db-shm"
     mkdir -p "$demo"
     # The demo stations print to the networked printer simulator (labels kept in .demo/labels/),
     # or into a file when the simulator is not built.
@@ -109,11 +129,15 @@ start_station() {  # orvex-host run options...
 
 # Waits until every station has ended; the status of the last one that failed, else 0.
 wait_stations() {
-    local status=0 s
+    # A signal interrupts `wait` (status 128+N) while the station is still ending: only the
+    # station's own end counts.
+    local status=0 s ended
     for s in "${stations[@]}"; do
+        ended=0
         while kill -0 "$s" 2>/dev/null; do
-            wait "$s" || status=$?
+            wait "$s" && ended=0 || ended=$?
         done
+        [ "$ended" -eq 0 ] || status=$ended
     done
     return $status
 }

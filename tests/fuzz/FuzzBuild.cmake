@@ -30,7 +30,10 @@ endif()
 include(ExternalProject)
 set(fuzz_args -DCMAKE_CXX_COMPILER=${ORVEX_FUZZ_CLANGXX})
 if(CMAKE_CXX_COMPILER_LAUNCHER)
-    list(APPEND fuzz_args -DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER})
+    # The launcher program itself (ccache), without the environment it may be given: a list does
+    # not pass through as one argument.
+    list(GET CMAKE_CXX_COMPILER_LAUNCHER -1 launcher)
+    list(APPEND fuzz_args -DCMAKE_CXX_COMPILER_LAUNCHER=${launcher})
 endif()
 ExternalProject_Add(orvex_fuzz
     SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}
