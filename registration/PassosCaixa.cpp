@@ -106,7 +106,9 @@ qlonglong numeroDaString(const QString& texto) {
 
 TPassosCaixa::TPassosCaixa(TCaixa& caixa, const TAcessoBanco& banco,
                            const TContextoProcessamento& contexto, const TRegistro& parametros)
-    : caixa_(caixa), banco_(banco), contexto_(contexto), parametros_(parametros) {
+    : caixa_(caixa), banco_(banco), contexto_(contexto), parametros_(parametros) {}
+
+void TPassosCaixa::LeRelogio() {
     agora_ = banco_.dataHoraServidor();
     const QString inicioDia = horaMinuto(parametros_[QStringLiteral("hora_inicio_dia")]);
     const QString horaTransacao = agora_.toString(QStringLiteral("HH:mm"));
@@ -144,11 +146,39 @@ void TPassosCaixa::LeStringCaixa() {
     if (caixa_.FNumeroCaixa.isEmpty() || caixa_.FNumeroCaixa == u"0000000000") falha(m::ERROR_0001);
 }
 
+Params TPassosCaixa::ParametrosPreEtiqueta() const {
+    Params p;
+    p[QStringLiteral("id_pre_etiqueta")] =
+        caixa_.FNumeroCaixa.isEmpty() ? 0.0 : TextoParaReal(caixa_.FNumeroCaixa, 0);
+    return p;
+}
+
+Params TPassosCaixa::ParametrosLinha(int linha) {
+    Params l;
+    l[QStringLiteral("id_linha_producao")] = linha;
+    return l;
+}
+
+// The reads of a box whose string was read, sent together once its locks are asked for: the
+// server's clock, whether its pre-label was used, the pre-label, and the line the pre-label most
+// likely names, the station's (another line is read when the pre-label names it).
+void TPassosCaixa::AntecipaLeiturasDaCaixa() {
+    if (!semErro()) return;
+    const int linhaEstacao =
+        contexto_.linhaSelecionada[QStringLiteral("id_linha_producao")].toInt();
+    banco_.antecipa(
+        {TAcessoBanco::leituraDataHora(),
+         TAcessoBanco::leituraPrimeiraLinha(consultas::CaixaJaUtilizada, ParametrosPreEtiqueta()),
+         TAcessoBanco::leituraPrimeiraLinha(consultas::PreEtiquetaComEmpresa,
+                                            ParametrosPreEtiqueta()),
+         TAcessoBanco::leituraPrimeiraLinha(consultas::Q_LinhaProducao,
+                                            ParametrosLinha(linhaEstacao))});
+}
+
 void TPassosCaixa::VerificaCaixaUtilizada(bool aceitaRespostaPerdida) {
     if (!semErro()) return;
-    Params p;
-    p[QStringLiteral("id_pre_etiqueta")] = TextoParaReal(caixa_.FNumeroCaixa, 0);
-    if (!banco_.primeiraLinha(consultas::CaixaJaUtilizada, p).existe()) return;
+    if (!banco_.primeiraLinha(consultas::CaixaJaUtilizada, ParametrosPreEtiqueta()).existe())
+        return;
     if (aceitaRespostaPerdida) caixa_.respostaPerdida = RespostaPerdida();
     if (!caixa_.respostaPerdida) falha(m::ERROR_0005);
 }
@@ -167,10 +197,8 @@ std::optional<TRespostaPerdida> TPassosCaixa::RespostaPerdida() const {
 
 void TPassosCaixa::VerificaPreEtiqueta() {
     if (!semErro()) return;
-    Params p;
-    p[QStringLiteral("id_pre_etiqueta")] =
-        caixa_.FNumeroCaixa.isEmpty() ? 0.0 : TextoParaReal(caixa_.FNumeroCaixa, 0);
-    const TRegistro pre = banco_.primeiraLinha(consultas::PreEtiquetaComEmpresa, p);
+    const TRegistro pre =
+        banco_.primeiraLinha(consultas::PreEtiquetaComEmpresa, ParametrosPreEtiqueta());
     if (!pre.existe()) {
         falha(m::ERROR_0004);
         return;
@@ -187,9 +215,8 @@ void TPassosCaixa::VerificaPreEtiqueta() {
         falha(m::ProdutoDifereDaPreEtiqueta(caixa_.FCodigoProduto, produtoPreEtiqueta));
         return;
     }
-    Params l;
-    l[QStringLiteral("id_linha_producao")] = caixa_.vLinhaProducao;
-    linhaCaixa_ = banco_.primeiraLinha(consultas::Q_LinhaProducao, l);
+    linhaCaixa_ =
+        banco_.primeiraLinha(consultas::Q_LinhaProducao, ParametrosLinha(caixa_.vLinhaProducao));
     if (linhaCaixa_.existe())
         caixa_.vImprimiEtiquetaErro = linhaCaixa_[QStringLiteral("imprime_etiqueta_erro")].toInt();
     else

@@ -15,6 +15,9 @@ public:
 
     // Checks of the data string and the pre-label (box already used, pre-label, line, sample).
     void LeStringCaixa();
+    void AntecipaLeiturasDaCaixa();
+    // The server's time of the box, read once, before the checks that read the database.
+    void LeRelogio();
     // A used pre-label is ERROR_0005, unless `aceitaRespostaPerdida` and the box is the lost reply
     // of a registered box (caixa.respostaPerdida).
     void VerificaCaixaUtilizada(bool aceitaRespostaPerdida = false);
@@ -45,6 +48,11 @@ private:
     bool semErro() const { return caixa_.vERRO.isEmpty(); }
     void falha(const TErroCaixa& erro);
     std::optional<TRespostaPerdida> RespostaPerdida() const;
+    Params ParametrosPreEtiqueta() const;
+    static Params ParametrosLinha(int linha);
+    Params ParametrosTara() const;
+    // Once the order item and the product are known, the reads that follow go together.
+    void AntecipaLeiturasDoProduto();
     void BuscaOrdemProducao(const QString& codigoProduto);
     bool UsaOrdensDefault(const QString& codigoProduto);
     void UsaOrdensPrioritarias();

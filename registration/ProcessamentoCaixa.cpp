@@ -136,6 +136,8 @@ void TProcessamentoCaixa::ApagaRespostasEntregues() {
 void TProcessamentoCaixa::ExecutaPassos(TPassosCaixa& passos) {
     passos.LeStringCaixa();
     BloqueiaCaixa();
+    passos.AntecipaLeiturasDaCaixa();
+    passos.LeRelogio();
     passos.VerificaCaixaUtilizada(respondeEsteira());
     if (caixa_.respostaPerdida) return;
     passos.VerificaPreEtiqueta();
@@ -168,7 +170,8 @@ void TProcessamentoCaixa::SeparaERegistra(TPassosCaixa& passos) {
         GravaRegistro(passos);
         if (!caixa_.vERRO.isEmpty()) return;  // not numbered: the lot's writes are undone
     }
-    separacao.commit();
+    // A failure of the writes still waiting gives the whole box up, wherever it is raised.
+    separacao.commitLater();
 }
 
 void TProcessamentoCaixa::GravaRegistro(TPassosCaixa& passos) {

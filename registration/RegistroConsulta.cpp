@@ -64,12 +64,24 @@ void TAcessoBanco::executa(const QString& sql, const Params& parametros) const {
     conexao_.executeLater(sql, parametros);
 }
 
+void TAcessoBanco::antecipa(const std::vector<Backend::Read>& leituras) const {
+    conexao_.prefetch(leituras);
+}
+
+Backend::Read TAcessoBanco::leituraPrimeiraLinha(const QString& sql, const Params& parametros) {
+    return {sql, parametros, 1};
+}
+
 double TAcessoBanco::proximoValor(const QString& sqlSequencia) const {
     return valor(sqlSequencia).toDouble();
 }
 
 QDateTime TAcessoBanco::dataHoraServidor() const {
     return DataHoraServidor(&conexao_);
+}
+
+Backend::Read TAcessoBanco::leituraDataHora() {
+    return {SqlDataHoraServidor(), {}, Backend::kAllRows};
 }
 
 QString TAcessoBanco::usuario() const {
