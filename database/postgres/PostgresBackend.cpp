@@ -13,7 +13,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <utility>
 
 namespace orvex {
 
@@ -853,12 +852,13 @@ void PostgresBackend::prefetch(const std::vector<Read>& reads) {
     statementsRun_ += static_cast<qint64>(out.size());
     std::vector<pg_result*> results;
     sendPipeline(out, &results);
-    std::vector<std::unique_ptr<ResultGuard>> guards;
-    for (pg_result* r : results) guards.push_back(std::make_unique<ResultGuard>(ResultGuard{r}));
+    // Each answer is cleared once converted, or here should a conversion fail.
+    std::vector<std::unique_ptr<pg_result, decltype(&PQclear)>> guards;
+    for (pg_result* r : results) guards.emplace_back(r, &PQclear);
     for (std::size_t i = 0; i < ahead.size(); ++i) {
         const Translation& tr = translation(ahead[i].read->sql);
         const qsizetype rows = rowsToRead(tr, *ahead[i].statement, ahead[i].read->maxRows);
-        pg_result* r = std::exchange(guards[i]->r, nullptr);
+        pg_result* r = guards[i].release();
         prefetched_.push_back({ahead[i].key,
                                resultOf(r, *ahead[i].statement, ahead[i].read->params, rows),
                                ahead[i].read->keptAcrossWrites});
