@@ -85,19 +85,38 @@ void TPassosCaixa::BuscaOrdemProducao(const QString& codigoProduto) {
     if (!UsaOrdensDefault(codigoProduto)) UsaOrdensPrioritarias();
     Params p;
     p[s("codigo_produto")] = caixa_.FCodigoProduto;
+    std::vector<Backend::Read> leituras{
+        TAcessoBanco::leituraPrimeiraLinha(consultas::Q_OrdemProducao, p)};
+    std::vector<Backend::Read>* previstas = nullptr;
+    if (previsao_) {
+        // What the product's last box read next goes along; this box's own reads take its place.
+        previstas = &previsao_->porProduto[QString::number(caixa_.vLinhaProducao) + u'|' +
+                                           caixa_.FCodigoProduto];
+        leituras.insert(leituras.end(), previstas->begin(), previstas->end());
+        previstas->clear();
+    }
+    banco_.antecipa(leituras);
     caixa_.ordemProducao = banco_.primeiraLinha(consultas::Q_OrdemProducao, p);
+    banco_.gravaLeituras(previstas);
     if (caixa_.ordemProducao[s("ID_TABELA_PCP")].toDouble() == 0) falha(m::ERROR_0006);
 }
 
-bool TPassosCaixa::UsaOrdensDefault(const QString& codigoProduto) {
+Params TPassosCaixa::ParametrosOrdensDefault(const QString& codigoProduto, QDate dia,
+                                             int linha) const {
     Params p;
     p[s("codigo_empresa")] = contexto_.linhaSelecionada[s("codigo_empresa")];
     p[s("codigo_produto")] =
         caixa_.FCodigoProduto.isEmpty() || codigoProduto.isEmpty() ? s("0") : codigoProduto;
-    p[s("data")] = diaProducao_;
-    p[s("id_linha_producao")] = caixa_.vLinhaProducao;
+    p[s("data")] = dia;
+    p[s("id_linha_producao")] = linha;
     p[s("id_processo")] = contexto_.processo[s("id_processo")].toDouble();
-    const Query ordens = banco_.abre(consultas::Q_OrdemProducaoDefault, p);
+    return p;
+}
+
+bool TPassosCaixa::UsaOrdensDefault(const QString& codigoProduto) {
+    const Query ordens =
+        banco_.abre(consultas::Q_OrdemProducaoDefault,
+                    ParametrosOrdensDefault(codigoProduto, diaProducao_, caixa_.vLinhaProducao));
     const bool temOrdem = !ordens.eof() && !ordens.field(s("id_tabela_pcp")).isVoid();
     if (!temOrdem || linhaCaixa_[s("tipo_processo")].toString() == u"I") return false;
     caixa_.generica = ordens.field(s("generica")).toDouble();

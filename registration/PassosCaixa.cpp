@@ -5,6 +5,7 @@
 #include "peripherals/TextRoutines.h"
 #include "registration/ConsultasProcessamento.h"
 #include "registration/MensagensCaixa.h"
+#include "registration/NumeracaoCaixa.h"
 #include "registration/TipoEsteira.h"
 
 #include <QRegularExpression>
@@ -105,8 +106,13 @@ qlonglong numeroDaString(const QString& texto) {
 }  // namespace
 
 TPassosCaixa::TPassosCaixa(TCaixa& caixa, const TAcessoBanco& banco,
-                           const TContextoProcessamento& contexto, const TRegistro& parametros)
-    : caixa_(caixa), banco_(banco), contexto_(contexto), parametros_(parametros) {}
+                           const TContextoProcessamento& contexto, const TRegistro& parametros,
+                           TPrevisaoLeituras* previsao)
+    : caixa_(caixa),
+      banco_(banco),
+      contexto_(contexto),
+      parametros_(parametros),
+      previsao_(previsao) {}
 
 void TPassosCaixa::LeRelogio() {
     agora_ = banco_.dataHoraServidor();
@@ -114,6 +120,7 @@ void TPassosCaixa::LeRelogio() {
     const QString horaTransacao = agora_.toString(QStringLiteral("HH:mm"));
     diaProducao_ = agora_.date();
     if (!inicioDia.isEmpty() && horaTransacao < inicioDia) diaProducao_ = diaProducao_.addDays(-1);
+    if (previsao_) previsao_->dia = diaProducao_;
 }
 
 void TPassosCaixa::falha(const TErroCaixa& erro) {
@@ -159,20 +166,38 @@ Params TPassosCaixa::ParametrosLinha(int linha) {
     return l;
 }
 
+int TPassosCaixa::LinhaEstacao() const {
+    return contexto_.linhaSelecionada[QStringLiteral("id_linha_producao")].toInt();
+}
+
 // The reads of a box whose string was read, sent together once its locks are asked for: the
 // server's clock, whether its pre-label was used, the pre-label, and the line the pre-label most
-// likely names, the station's (another line is read when the pre-label names it).
+// likely names, the station's (another line is read when the pre-label names it). With them go
+// what that line and the last box's day foretell: the line's orders of the product and the
+// company's box numbering.
 void TPassosCaixa::AntecipaLeiturasDaCaixa() {
     if (!semErro()) return;
-    const int linhaEstacao =
-        contexto_.linhaSelecionada[QStringLiteral("id_linha_producao")].toInt();
-    banco_.antecipa(
-        {TAcessoBanco::leituraDataHora(),
-         TAcessoBanco::leituraPrimeiraLinha(consultas::CaixaJaUtilizada, ParametrosPreEtiqueta()),
-         TAcessoBanco::leituraPrimeiraLinha(consultas::PreEtiquetaComEmpresa,
-                                            ParametrosPreEtiqueta()),
-         TAcessoBanco::leituraPrimeiraLinha(consultas::Q_LinhaProducao,
-                                            ParametrosLinha(linhaEstacao))});
+    const int linhaEstacao = LinhaEstacao();
+    std::vector<Backend::Read> leituras{
+        TAcessoBanco::leituraDataHora(),
+        TAcessoBanco::leituraPrimeiraLinha(consultas::CaixaJaUtilizada, ParametrosPreEtiqueta()),
+        TAcessoBanco::leituraPrimeiraLinha(consultas::PreEtiquetaComEmpresa,
+                                           ParametrosPreEtiqueta()),
+        TAcessoBanco::leituraPrimeiraLinha(consultas::Q_LinhaProducao,
+                                           ParametrosLinha(linhaEstacao))};
+    if (previsao_ && previsao_->dia.isValid()) {
+        leituras.push_back(
+            {consultas::Q_OrdemProducaoDefault,
+             ParametrosOrdensDefault(caixa_.FCodigoProduto, previsao_->dia, linhaEstacao),
+             Backend::kAllRows});
+        // The company's settings: no write of the box changes them.
+        Backend::Read numeracao = TAcessoBanco::leituraPrimeiraLinha(
+            consultas::ParametroNumeroEtiqueta,
+            ParametrosNumeracaoCaixa(contexto_.linhaSelecionada[QStringLiteral("codigo_empresa")]));
+        numeracao.keptAcrossWrites = true;
+        leituras.push_back(numeracao);
+    }
+    banco_.antecipa(leituras);
 }
 
 void TPassosCaixa::VerificaCaixaUtilizada(bool aceitaRespostaPerdida) {

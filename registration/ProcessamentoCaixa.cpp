@@ -13,6 +13,8 @@
 #include "registration/RegistroFalha.h"
 #include "registration/TipoEsteira.h"
 
+#include <QScopeGuard>
+
 namespace orvex {
 
 namespace m = mensagens_caixa;
@@ -99,7 +101,10 @@ void TProcessamentoCaixa::GravaCaixaNumaTransacao() {
     Transaction transacao(banco_.conexao(), WriteLock::Declared);
     ApagaMarcasEntregues();
     if (contexto_.reabreParametros) contexto_.parametros = contexto_.reabreParametros(banco_);
-    TPassosCaixa passos(caixa_, banco_, contexto_, contexto_.parametros);
+    TPassosCaixa passos(caixa_, banco_, contexto_, contexto_.parametros, &previsao_);
+    // The box's reads are kept for the next box of its product until its first write, and never
+    // beyond its transaction.
+    const auto semGravar = qScopeGuard([this] { banco_.gravaLeituras(nullptr); });
     ExecutaPassos(passos);
     if (caixa_.respostaPerdida) {
         GravaRespostaPerdida();

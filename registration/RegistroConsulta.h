@@ -60,10 +60,16 @@ public:
     static Backend::Read leituraDataHora();
     QString usuario() const;
 
+    // Keeps every read run from now on in `leituras`, until the next write or until called with
+    // nullptr (the box's reads, foreseen for the next box like it).
+    void gravaLeituras(std::vector<Backend::Read>* leituras) const { gravadas_ = leituras; }
+
 private:
     Query abrePrimeiraLinha(const QString& sql, const Params& parametros) const;
+    void grava(const QString& sql, const Params& parametros, qsizetype linhas) const;
 
     Connection& conexao_;
+    mutable std::vector<Backend::Read>* gravadas_ = nullptr;
 };
 
 }  // namespace orvex

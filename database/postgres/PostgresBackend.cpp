@@ -845,8 +845,16 @@ void PostgresBackend::prefetch(const std::vector<Read>& reads) {
         if (!prefetchable(tr, read.keptAcrossWrites)) continue;
         const EngineStatement& es = tr.statements.front();
         const qsizetype rows = rowsToRead(tr, es, read.maxRows);
-        out.push_back(outgoing(es, read.params));
-        ahead.push_back({&es, &read, prefetchKey(out.back(), rows)});
+        Outgoing o = outgoing(es, read.params);
+        QByteArray key = prefetchKey(o, rows);
+        // A read whose answer is already here is not sent again; each sequence value is a draw
+        // of its own.
+        const auto sent = [&key](const auto& p) { return p.key == key; };
+        if (!read.keptAcrossWrites && (std::any_of(prefetched_.begin(), prefetched_.end(), sent) ||
+                                       std::any_of(ahead.begin(), ahead.end(), sent)))
+            continue;
+        out.push_back(std::move(o));
+        ahead.push_back({&es, &read, std::move(key)});
     }
     if (out.empty()) return;
     statementsRun_ += static_cast<qint64>(out.size());
