@@ -71,11 +71,15 @@ Params TLoteSeparacao::ParametrosLote(const TCaixa& caixa, QDate dia, double id)
     return l;
 }
 
+Backend::Read TLoteSeparacao::LeituraPreEtiqueta(const TCaixa& caixa) {
+    return TAcessoBanco::leituraPrimeiraLinha(consultas::PreEtiquetaLote,
+                                              ParametrosPreEtiqueta(caixa));
+}
+
 std::vector<Backend::Read> TLoteSeparacao::LeiturasIniciais(const TCaixa& caixa,
                                                             QDate diaProducao) {
     return {TAcessoBanco::leituraPrimeiraLinha(consultas::Q_DestinoOP, ParametrosDestino(caixa)),
-            TAcessoBanco::leituraPrimeiraLinha(consultas::PreEtiquetaLote,
-                                               ParametrosPreEtiqueta(caixa)),
+            LeituraPreEtiqueta(caixa),
             TAcessoBanco::leituraPrimeiraLinha(consultas::Q_LoteSeparacao,
                                                ParametrosLote(caixa, diaProducao, 0))};
 }

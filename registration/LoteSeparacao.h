@@ -31,6 +31,7 @@ public:
     // item and product are known: its order's destination, its pre-label and the day's newest
     // lot of its product.
     static std::vector<Backend::Read> LeiturasIniciais(const TCaixa& caixa, QDate diaProducao);
+    static Backend::Read LeituraPreEtiqueta(const TCaixa& caixa);
 
 private:
     double pesoCaixa() const { return caixa_.Peso_Gravar; }

@@ -85,11 +85,14 @@ void TPassosCaixa::BuscaOrdemProducao(const QString& codigoProduto) {
     if (!UsaOrdensDefault(codigoProduto)) UsaOrdensPrioritarias();
     Params p;
     p[s("codigo_produto")] = caixa_.FCodigoProduto;
+    // With the box's order go its pre-label's lot marks (the box's own, whatever its order) and
+    // what the product's last box read next.
     std::vector<Backend::Read> leituras{
-        TAcessoBanco::leituraPrimeiraLinha(consultas::Q_OrdemProducao, p)};
+        TAcessoBanco::leituraPrimeiraLinha(consultas::Q_OrdemProducao, p),
+        TLoteSeparacao::LeituraPreEtiqueta(caixa_)};
     std::vector<Backend::Read>* previstas = nullptr;
     if (previsao_) {
-        // What the product's last box read next goes along; this box's own reads take its place.
+        // This box's own reads take the last box's place.
         previstas = &previsao_->porProduto[QString::number(caixa_.vLinhaProducao) + u'|' +
                                            caixa_.FCodigoProduto];
         leituras.insert(leituras.end(), previstas->begin(), previstas->end());

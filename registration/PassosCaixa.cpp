@@ -172,23 +172,23 @@ int TPassosCaixa::LinhaEstacao() const {
 
 // The reads of a box whose string was read, sent together once its locks are asked for: the
 // server's clock, whether its pre-label was used, the pre-label, and the line the pre-label most
-// likely names, the station's (another line is read when the pre-label names it). With them go
-// what that line and the last box's day foretell: the line's orders of the product and the
-// company's box numbering.
+// likely names, the last box's or else the station's (another line is read when the pre-label
+// names it). With them go what that line and the last box's day foretell: the line's orders of
+// the product and the company's box numbering.
 void TPassosCaixa::AntecipaLeiturasDaCaixa() {
     if (!semErro()) return;
-    const int linhaEstacao = LinhaEstacao();
+    const int linhaPrevista = previsao_ && previsao_->linha > 0 ? previsao_->linha : LinhaEstacao();
     std::vector<Backend::Read> leituras{
         TAcessoBanco::leituraDataHora(),
         TAcessoBanco::leituraPrimeiraLinha(consultas::CaixaJaUtilizada, ParametrosPreEtiqueta()),
         TAcessoBanco::leituraPrimeiraLinha(consultas::PreEtiquetaComEmpresa,
                                            ParametrosPreEtiqueta()),
         TAcessoBanco::leituraPrimeiraLinha(consultas::Q_LinhaProducao,
-                                           ParametrosLinha(linhaEstacao))};
+                                           ParametrosLinha(linhaPrevista))};
     if (previsao_ && previsao_->dia.isValid()) {
         leituras.push_back(
             {consultas::Q_OrdemProducaoDefault,
-             ParametrosOrdensDefault(caixa_.FCodigoProduto, previsao_->dia, linhaEstacao),
+             ParametrosOrdensDefault(caixa_.FCodigoProduto, previsao_->dia, linhaPrevista),
              Backend::kAllRows});
         // The company's settings: no write of the box changes them.
         Backend::Read numeracao = TAcessoBanco::leituraPrimeiraLinha(
@@ -229,6 +229,7 @@ void TPassosCaixa::VerificaPreEtiqueta() {
         return;
     }
     caixa_.vLinhaProducao = pre[QStringLiteral("id_linha_producao")].toInt();
+    if (previsao_) previsao_->linha = caixa_.vLinhaProducao;
     caixa_.codigoEmpresaLinha = pre[QStringLiteral("codigo_empresa")];
     caixa_.preEtiquetaExiste = true;
     // A code whose product is not the one its pre-label was printed for was never generated in

@@ -121,11 +121,12 @@ private:
 TRegistro ParametrosEmpresa(const TAcessoBanco& banco, const Value& codigoEmpresa);
 
 // What a station's earlier boxes tell of the next box's reads, so that they reach the server
-// together: the production day of the last box and, per line and product, the reads the last box
-// of that product ran between choosing its order and its first write. A read foreseen wrongly
-// (other values) is simply run again; one foreseen rightly costs no round trip of its own.
+// together: the production day and the line of the last box and, per line and product, the reads
+// the last box of that product ran between choosing its order and its first write. A read foreseen
+// wrongly (other values) is simply run again; one foreseen rightly costs no round trip of its own.
 struct TPrevisaoLeituras {
     QDate dia;
+    int linha = 0;  // the last box's line (0: none yet)
     std::unordered_map<QString, std::vector<Backend::Read>> porProduto;
 };
 
