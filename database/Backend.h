@@ -46,6 +46,22 @@ public:
     virtual void executeLater(const QString& sql, const Params& params) {
         execute(sql, params, kAllRows);
     }
+    // A read the caller is about to run, with its parameters and the rows it reads (see execute).
+    struct Read {
+        QString sql;
+        Params params;
+        qsizetype maxRows = kAllRows;
+        // Its answer holds whatever the transaction writes meanwhile (a sequence's next value):
+        // kept across the transaction's writes, where any other read's answer is dropped.
+        bool keptAcrossWrites = false;
+    };
+    // Reads that run next in this transaction, in this order, before any write of its own: an
+    // engine that answers in round trips sends them together (with whatever waits), and answers
+    // each from there when it is run with the very same text and parameters. An answer not
+    // asked for is dropped at the transaction's next write (unless kept across writes), at a
+    // save point's rollback and at the transaction's end. Outside a transaction, and on an
+    // engine without round trips, nothing is done: every read runs when it is run.
+    virtual void prefetch(const std::vector<Read>& reads) { (void)reads; }
     // Transactions nest: the outermost takes the write lock (shared, for a transaction that
     // declares its locks), inner ones are save points.
     virtual void begin(WriteLock lock) = 0;
@@ -55,6 +71,10 @@ public:
     // circle. An engine whose write lock is always the whole database has nothing to add.
     virtual void takeLocks(const std::vector<qint64>& keys) { (void)keys; }
     virtual void commit() = 0;
+    // Ends a save point as commit() does, but its writes may still wait: a failure of theirs is
+    // raised with the transaction's next statement that needs an answer. Only for a save point
+    // whose caller gives the whole transaction up on any failure.
+    virtual void commitLater() { commit(); }
     virtual void rollback() = 0;
     virtual int transactionDepth() const = 0;
     // Whether a table or view of this (schema-qualified) name exists.

@@ -44,6 +44,11 @@ void Connection::executeLater(const QString& sql, const Params& params) {
     backend_->executeLater(sql, params);
 }
 
+void Connection::prefetch(const std::vector<Backend::Read>& reads) {
+    std::lock_guard lock(mutex_);
+    backend_->prefetch(reads);
+}
+
 void Connection::runScript(const QString& script, const Params& params) {
     Transaction t(*this);
     for (const QString& statement : sql::splitScript(script)) {
@@ -100,11 +105,19 @@ Transaction::~Transaction() {
 // object to go out of scope (a caller that waits on another thread's database work after its
 // commit would otherwise wait for ever).
 void Transaction::commit() {
+    end([this] { connection_.backend().commit(); });
+}
+
+void Transaction::commitLater() {
+    end([this] { connection_.backend().commitLater(); });
+}
+
+void Transaction::end(const std::function<void()>& commitIt) {
     if (!active_) throw DatabaseError("Transaction already ended");
     active_ = false;
     const auto release = qScopeGuard([this] { lock_.unlock(); });
     try {
-        connection_.backend().commit();
+        commitIt();
     } catch (...) {
         try {
             connection_.backend().rollback();

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -37,6 +38,9 @@ public:
                       qsizetype maxRows = Backend::kAllRows);
     // A write whose result the caller does not read (see Backend::executeLater).
     void executeLater(const QString& sql, const Params& params = {});
+    // Reads about to run in this transaction, sent together where that saves round trips (see
+    // Backend::prefetch).
+    void prefetch(const std::vector<Backend::Read>& reads);
     // Runs a script of statements separated by ';' (a BEGIN ... END; block is one statement),
     // all in one transaction.
     void runScript(const QString& script, const Params& params = {});
@@ -85,10 +89,14 @@ public:
     Transaction& operator=(const Transaction&) = delete;
 
     void commit();
+    // A save point's end whose writes may still wait (see Backend::commitLater).
+    void commitLater();
     void rollback();
     bool active() const { return active_; }
 
 private:
+    void end(const std::function<void()>& commitIt);
+
     Connection& connection_;
     std::unique_lock<std::recursive_mutex> lock_;
     bool active_ = true;

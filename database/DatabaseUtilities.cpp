@@ -40,9 +40,13 @@ QString LeConfiguracaoSessaoBDE() {
     return lines.join(QStringLiteral("\r\n"));
 }
 
+QString SqlDataHoraServidor() {
+    return QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL");
+}
+
 QDateTime DataHoraServidor(Connection* conexao) {
     Query q = consulta(conexao);
-    q.setSql(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL"));
+    q.setSql(SqlDataHoraServidor());
     q.open();
     return q.field(QStringLiteral("Data")).toDateTime();
 }

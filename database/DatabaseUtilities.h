@@ -20,6 +20,8 @@ QString LeConfiguracaoSessaoBDE();
 
 // The database server's date and time.
 QDateTime DataHoraServidor(Connection* conexao = nullptr);
+// The statement DataHoraServidor runs (all of its rows), for sending it ahead.
+QString SqlDataHoraServidor();
 
 // The next value of a sequence; any failure raises "Sequence <name> não existe!".
 double ProximoValorSequencia(const QString& sequenceName);

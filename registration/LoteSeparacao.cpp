@@ -49,11 +49,43 @@ qint64 TLoteSeparacao::acrescimoOrdem() const {
            (contada ? caixa::gramas(preEtiqueta_[s("peso_liquido")].toDouble()) : 0);
 }
 
-void TLoteSeparacao::Executa() {
+Params TLoteSeparacao::ParametrosDestino(const TCaixa& caixa) {
     Params p;
-    p[s("id_tabela_pcp")] = ordem();
-    p[s("sequencial_produto")] = caixa_.FSequencialProduto.toDouble();
-    destino_ = banco_.primeiraLinha(consultas::Q_DestinoOP, p);
+    p[s("id_tabela_pcp")] = caixa.ordemProducao[s("ID_TABELA_PCP")].toDouble();
+    p[s("sequencial_produto")] = caixa.FSequencialProduto.toDouble();
+    return p;
+}
+
+Params TLoteSeparacao::ParametrosPreEtiqueta(const TCaixa& caixa) {
+    Params id;
+    id[s("id_pre_etiqueta")] = caixa::numeroPreEtiqueta(caixa.FNumeroCaixa);
+    return id;
+}
+
+Params TLoteSeparacao::ParametrosLote(const TCaixa& caixa, QDate dia, double id) {
+    Params l;
+    l[s("data_producao")] = dia;
+    l[s("sequencial_produto")] = caixa.FSequencialProduto.toDouble();
+    // A whole number, so that the server compares it with the lot's key through its index.
+    l[s("id_lote_separacao")] = Value(static_cast<long long>(id));
+    return l;
+}
+
+Backend::Read TLoteSeparacao::LeituraPreEtiqueta(const TCaixa& caixa) {
+    return TAcessoBanco::leituraPrimeiraLinha(consultas::PreEtiquetaLote,
+                                              ParametrosPreEtiqueta(caixa));
+}
+
+std::vector<Backend::Read> TLoteSeparacao::LeiturasIniciais(const TCaixa& caixa,
+                                                            QDate diaProducao) {
+    return {TAcessoBanco::leituraPrimeiraLinha(consultas::Q_DestinoOP, ParametrosDestino(caixa)),
+            LeituraPreEtiqueta(caixa),
+            TAcessoBanco::leituraPrimeiraLinha(consultas::Q_LoteSeparacao,
+                                               ParametrosLote(caixa, diaProducao, 0))};
+}
+
+void TLoteSeparacao::Executa() {
+    destino_ = banco_.primeiraLinha(consultas::Q_DestinoOP, ParametrosDestino(caixa_));
     if (!destino_.existe() || destino_[s("UTILIZA_SEPARACAO_LOTE")].toInt() != 1) return;
     LePreEtiqueta();
     LeLoteAtual();
@@ -68,38 +100,26 @@ void TLoteSeparacao::Executa() {
 }
 
 void TLoteSeparacao::LePreEtiqueta() {
-    Params id;
-    id[s("id_pre_etiqueta")] = caixa::numeroPreEtiqueta(caixa_.FNumeroCaixa);
-    preEtiqueta_ = banco_.primeiraLinha(consultas::PreEtiquetaLote, id);
+    preEtiqueta_ = banco_.primeiraLinha(consultas::PreEtiquetaLote, ParametrosPreEtiqueta(caixa_));
 }
 
-// One lot by its id, or the day's newest lot of the product with id 0.
 TRegistro TLoteSeparacao::LeLote(double id) const {
-    Params l;
-    l[s("data_producao")] = dia_;
-    l[s("sequencial_produto")] = caixa_.FSequencialProduto.toDouble();
-    // A whole number, so that the server compares it with the lot's key through its index.
-    l[s("id_lote_separacao")] = Value(static_cast<long long>(id));
-    return banco_.primeiraLinha(consultas::Q_LoteSeparacao, l);
+    return banco_.primeiraLinha(consultas::Q_LoteSeparacao, ParametrosLote(caixa_, dia_, id));
 }
 
-// The day's newest lot of the product, its samples and its totals.
+// The day's newest lot of the product, its samples and its totals (these two read together).
 void TLoteSeparacao::LeLoteAtual() {
     lote_ = LeLote(0);
     idLote_ = lote_[s("ID_LOTE_SEPARACAO")].toDouble();
     Params a;
     a[s("id_lote_separacao")] = idLote_;
+    Params t;
+    t[s("ID_LOTE_SEPARACAO")] = idLote_;
+    if (idLote_ > 0)
+        banco_.antecipa({TAcessoBanco::leituraPrimeiraLinha(consultas::Q_PreEtiquetaQtdAmostra, a),
+                         TAcessoBanco::leituraPrimeiraLinha(consultas::TotaisLoteSeparacao, t)});
     qtdAmostras_ = banco_.valor(consultas::Q_PreEtiquetaQtdAmostra, a).toDouble();
-    LeTotaisLote();
-}
-
-void TLoteSeparacao::LeTotaisLote() {
-    totais_ = TRegistro();
-    if (idLote_ > 0) {
-        Params t;
-        t[s("ID_LOTE_SEPARACAO")] = idLote_;
-        totais_ = banco_.primeiraLinha(consultas::TotaisLoteSeparacao, t);
-    }
+    totais_ = idLote_ > 0 ? banco_.primeiraLinha(consultas::TotaisLoteSeparacao, t) : TRegistro();
     totalAmostraAutomatica_ = totais_[s("TOTAL_AMOSTRA_AUTOMATICA")].toDouble();
 }
 

@@ -27,6 +27,11 @@ public:
 
     // May set the box's error: ERROR_0018, ERROR_0020, ERROR_0021 or the built ERROR_0022.
     void Executa();
+    // The first reads of a box's lot separation, for sending them ahead once the box's order
+    // item and product are known: its order's destination, its pre-label and the day's newest
+    // lot of its product.
+    static std::vector<Backend::Read> LeiturasIniciais(const TCaixa& caixa, QDate diaProducao);
+    static Backend::Read LeituraPreEtiqueta(const TCaixa& caixa);
 
 private:
     double pesoCaixa() const { return caixa_.Peso_Gravar; }
@@ -37,11 +42,14 @@ private:
     // The weight, in grams, that the box adds to what its order already counts for it.
     qint64 acrescimoOrdem() const;
     TRegistro LeLote(double id) const;
+    static Params ParametrosDestino(const TCaixa& caixa);
+    static Params ParametrosPreEtiqueta(const TCaixa& caixa);
+    // One lot by its id, or the day's newest lot of the product with id 0.
+    static Params ParametrosLote(const TCaixa& caixa, QDate dia, double id);
     void LePreEtiqueta();
     // The current lot's net weight with the box's, in grams.
     qint64 totalComCaixa() const;
     void LeLoteAtual();
-    void LeTotaisLote();
     void ControlaOrdem();
     void DecideLote();
     void ContinuaLote();

@@ -36,10 +36,15 @@ QString TNumeracaoCaixa::numero(double sequencia) const {
     return caixa + formats::formatFloat(kFormatoFabrica, fabrica);
 }
 
-TNumeracaoCaixa LeNumeracaoCaixa(const TAcessoBanco& banco, const TRegistro& linha) {
+Params ParametrosNumeracaoCaixa(const Value& codigoEmpresa) {
     Params p;
-    p[s("codigo_empresa")] = linha[s("codigo_empresa")];
-    const TRegistro parametro = banco.primeiraLinha(consultas::ParametroNumeroEtiqueta, p);
+    p[s("codigo_empresa")] = codigoEmpresa;
+    return p;
+}
+
+TNumeracaoCaixa LeNumeracaoCaixa(const TAcessoBanco& banco, const TRegistro& linha) {
+    const TRegistro parametro = banco.primeiraLinha(
+        consultas::ParametroNumeroEtiqueta, ParametrosNumeracaoCaixa(linha[s("codigo_empresa")]));
     TNumeracaoCaixa n;
     n.idLinha = linha[s("id_linha_producao")].toInt();
     n.formato = parametro[s("formato_numero_caixa")].toString();

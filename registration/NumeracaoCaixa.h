@@ -28,6 +28,8 @@ struct TNumeracaoCaixa {
 // codigo_empresa, codigo_fabrica) and its company's ORVEX_PCP.PARAMETRO_NUMERO_ETIQUETA (no row:
 // the default format, no factory code).
 TNumeracaoCaixa LeNumeracaoCaixa(const TAcessoBanco& banco, const TRegistro& linha);
+// The parameters of the company's numbering setting (ParametroNumeroEtiqueta).
+Params ParametrosNumeracaoCaixa(const Value& codigoEmpresa);
 
 // What the operator is told when a run starts on these lines, one line of text for each line
 // whose boxes cannot be numbered; empty when every line's can.

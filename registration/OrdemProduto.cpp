@@ -3,6 +3,7 @@
 #include "common/TextLiteral.h"
 #include "database/DatabaseError.h"
 #include "registration/ConsultasProcessamento.h"
+#include "registration/LoteSeparacao.h"
 #include "registration/MensagensCaixa.h"
 #include "registration/PassosCaixa.h"
 
@@ -31,13 +32,15 @@ void TPassosCaixa::CarregaDadosProduto(const QString& codigoProduto) {
     p[s("id_item_tabela_pcp")] = caixa_.ordemProducao[s("ID_ITEM_TABELA_PCP")];
     p[s("codigo_produto")] = codigoProduto;
     p[s("origem")] = caixa_.Origem;
+    Params item;
+    item[s("id_item_tabela_pcp")] = caixa_.ordemProducao[s("ID_ITEM_TABELA_PCP")].toInt();
+    banco_.antecipa({TAcessoBanco::leituraPrimeiraLinha(consultas::Q_DetalhesProduto, p),
+                     TAcessoBanco::leituraPrimeiraLinha(consultas::SituacaoItem, item)});
     caixa_.detalhesProduto = banco_.primeiraLinha(consultas::Q_DetalhesProduto, p);
     CompletaDataValidade(caixa_.detalhesProduto);
     produtoAberto_ = true;
     caixa_.numero_op = QString::number(static_cast<qlonglong>(ordem));
 
-    Params item;
-    item[s("id_item_tabela_pcp")] = caixa_.ordemProducao[s("ID_ITEM_TABELA_PCP")].toInt();
     const TRegistro situacao = banco_.primeiraLinha(consultas::SituacaoItem, item);
     if (situacao[s("situacao")].toString() == u"C") {
         falha(m::ERROR_0016);
@@ -45,8 +48,21 @@ void TPassosCaixa::CarregaDadosProduto(const QString& codigoProduto) {
     }
     caixa_.vIdProcesso = situacao[s("id_processo")].toDouble();
     LeDadosItemEProduto();
+    AntecipaLeiturasDoProduto();
     CalculaTara();
     LeControlePecas();
+}
+
+// The tare and, should the box's checks pass, its lot separation's first reads.
+void TPassosCaixa::AntecipaLeiturasDoProduto() {
+    std::vector<Backend::Read> leituras{
+        TAcessoBanco::leituraPrimeiraLinha(consultas::Q_Tara, ParametrosTara())};
+    if (semErro()) {
+        const auto lote =
+            TLoteSeparacao::LeiturasIniciais(caixa_, caixa::diaDaCaixa(caixa_, diaProducao_));
+        leituras.insert(leituras.end(), lote.begin(), lote.end());
+    }
+    banco_.antecipa(leituras);
 }
 
 // The product query's expiry date: its validity days counted from DATA_BASE_VALIDADE, null
@@ -69,19 +85,41 @@ void TPassosCaixa::BuscaOrdemProducao(const QString& codigoProduto) {
     if (!UsaOrdensDefault(codigoProduto)) UsaOrdensPrioritarias();
     Params p;
     p[s("codigo_produto")] = caixa_.FCodigoProduto;
+    // With the box's order go its pre-label's lot marks (the box's own, whatever its order) and
+    // what the product's last box read next.
+    std::vector<Backend::Read> leituras{
+        TAcessoBanco::leituraPrimeiraLinha(consultas::Q_OrdemProducao, p),
+        TLoteSeparacao::LeituraPreEtiqueta(caixa_)};
+    std::vector<Backend::Read>* previstas = nullptr;
+    if (previsao_) {
+        // This box's own reads take the last box's place.
+        previstas = &previsao_->porProduto[QString::number(caixa_.vLinhaProducao) + u'|' +
+                                           caixa_.FCodigoProduto];
+        leituras.insert(leituras.end(), previstas->begin(), previstas->end());
+        previstas->clear();
+    }
+    banco_.antecipa(leituras);
     caixa_.ordemProducao = banco_.primeiraLinha(consultas::Q_OrdemProducao, p);
+    banco_.gravaLeituras(previstas);
     if (caixa_.ordemProducao[s("ID_TABELA_PCP")].toDouble() == 0) falha(m::ERROR_0006);
 }
 
-bool TPassosCaixa::UsaOrdensDefault(const QString& codigoProduto) {
+Params TPassosCaixa::ParametrosOrdensDefault(const QString& codigoProduto, QDate dia,
+                                             int linha) const {
     Params p;
     p[s("codigo_empresa")] = contexto_.linhaSelecionada[s("codigo_empresa")];
     p[s("codigo_produto")] =
         caixa_.FCodigoProduto.isEmpty() || codigoProduto.isEmpty() ? s("0") : codigoProduto;
-    p[s("data")] = diaProducao_;
-    p[s("id_linha_producao")] = caixa_.vLinhaProducao;
+    p[s("data")] = dia;
+    p[s("id_linha_producao")] = linha;
     p[s("id_processo")] = contexto_.processo[s("id_processo")].toDouble();
-    const Query ordens = banco_.abre(consultas::Q_OrdemProducaoDefault, p);
+    return p;
+}
+
+bool TPassosCaixa::UsaOrdensDefault(const QString& codigoProduto) {
+    const Query ordens =
+        banco_.abre(consultas::Q_OrdemProducaoDefault,
+                    ParametrosOrdensDefault(codigoProduto, diaProducao_, caixa_.vLinhaProducao));
     const bool temOrdem = !ordens.eof() && !ordens.field(s("id_tabela_pcp")).isVoid();
     if (!temOrdem || linhaCaixa_[s("tipo_processo")].toString() == u"I") return false;
     caixa_.generica = ordens.field(s("generica")).toDouble();
@@ -183,6 +221,15 @@ void TPassosCaixa::DataValidadeAposDias(const Value& dias) {
     caixa_.data_Validade = Value(caixa_.p_data.addDays(static_cast<qint64>(dias.toDouble())));
 }
 
+Params TPassosCaixa::ParametrosTara() const {
+    Params p;
+    p[s("p_qtd_pc")] =
+        caixa_.FPecas.isEmpty() || caixa_.FPecas == u"0" ? Value::null() : Value(pecas());
+    p[s("codigo_produto")] = caixa_.detalhesProduto[s("codigo_produto")];
+    p[s("ID_ITEM_TABELA_PCP")] = caixa_.ordemProducao[s("ID_ITEM_TABELA_PCP")];
+    return p;
+}
+
 // Tares are kilograms to the gram: the packaging queries subtract in binary floating point.
 void TPassosCaixa::CalculaTara() {
     caixa_.p_tara = caixa_.p_pesoCarretilha = caixa_.p_pesoGancheira = 0;
@@ -190,12 +237,7 @@ void TPassosCaixa::CalculaTara() {
     caixa_.peso_embalagem_agregado = caixa_.taraAgregada = 0;
     if (!produtoAberto_) return;
     const TRegistro& produto = caixa_.detalhesProduto;
-    Params p;
-    p[s("p_qtd_pc")] =
-        caixa_.FPecas.isEmpty() || caixa_.FPecas == u"0" ? Value::null() : Value(pecas());
-    p[s("codigo_produto")] = produto[s("codigo_produto")];
-    p[s("ID_ITEM_TABELA_PCP")] = caixa_.ordemProducao[s("ID_ITEM_TABELA_PCP")];
-    const TRegistro tara = banco_.primeiraLinha(consultas::Q_Tara, p);
+    const TRegistro tara = banco_.primeiraLinha(consultas::Q_Tara, ParametrosTara());
     const auto kg = [](const TRegistro& linha, const char* coluna) {
         return caixa::quilos(linha[s(coluna)].toDouble());
     };

@@ -5,6 +5,7 @@
 #include "peripherals/TextRoutines.h"
 #include "registration/ConsultasProcessamento.h"
 #include "registration/MensagensCaixa.h"
+#include "registration/NumeracaoCaixa.h"
 #include "registration/TipoEsteira.h"
 
 #include <QRegularExpression>
@@ -105,13 +106,21 @@ qlonglong numeroDaString(const QString& texto) {
 }  // namespace
 
 TPassosCaixa::TPassosCaixa(TCaixa& caixa, const TAcessoBanco& banco,
-                           const TContextoProcessamento& contexto, const TRegistro& parametros)
-    : caixa_(caixa), banco_(banco), contexto_(contexto), parametros_(parametros) {
+                           const TContextoProcessamento& contexto, const TRegistro& parametros,
+                           TPrevisaoLeituras* previsao)
+    : caixa_(caixa),
+      banco_(banco),
+      contexto_(contexto),
+      parametros_(parametros),
+      previsao_(previsao) {}
+
+void TPassosCaixa::LeRelogio() {
     agora_ = banco_.dataHoraServidor();
     const QString inicioDia = horaMinuto(parametros_[QStringLiteral("hora_inicio_dia")]);
     const QString horaTransacao = agora_.toString(QStringLiteral("HH:mm"));
     diaProducao_ = agora_.date();
     if (!inicioDia.isEmpty() && horaTransacao < inicioDia) diaProducao_ = diaProducao_.addDays(-1);
+    if (previsao_) previsao_->dia = diaProducao_;
 }
 
 void TPassosCaixa::falha(const TErroCaixa& erro) {
@@ -144,11 +153,57 @@ void TPassosCaixa::LeStringCaixa() {
     if (caixa_.FNumeroCaixa.isEmpty() || caixa_.FNumeroCaixa == u"0000000000") falha(m::ERROR_0001);
 }
 
+Params TPassosCaixa::ParametrosPreEtiqueta() const {
+    Params p;
+    p[QStringLiteral("id_pre_etiqueta")] =
+        caixa_.FNumeroCaixa.isEmpty() ? 0.0 : TextoParaReal(caixa_.FNumeroCaixa, 0);
+    return p;
+}
+
+Params TPassosCaixa::ParametrosLinha(int linha) {
+    Params l;
+    l[QStringLiteral("id_linha_producao")] = linha;
+    return l;
+}
+
+int TPassosCaixa::LinhaEstacao() const {
+    return contexto_.linhaSelecionada[QStringLiteral("id_linha_producao")].toInt();
+}
+
+// The reads of a box whose string was read, sent together once its locks are asked for: the
+// server's clock, whether its pre-label was used, the pre-label, and the line the pre-label most
+// likely names, the last box's or else the station's (another line is read when the pre-label
+// names it). With them go what that line and the last box's day foretell: the line's orders of
+// the product and the company's box numbering.
+void TPassosCaixa::AntecipaLeiturasDaCaixa() {
+    if (!semErro()) return;
+    const int linhaPrevista = previsao_ && previsao_->linha > 0 ? previsao_->linha : LinhaEstacao();
+    std::vector<Backend::Read> leituras{
+        TAcessoBanco::leituraDataHora(),
+        TAcessoBanco::leituraPrimeiraLinha(consultas::CaixaJaUtilizada, ParametrosPreEtiqueta()),
+        TAcessoBanco::leituraPrimeiraLinha(consultas::PreEtiquetaComEmpresa,
+                                           ParametrosPreEtiqueta()),
+        TAcessoBanco::leituraPrimeiraLinha(consultas::Q_LinhaProducao,
+                                           ParametrosLinha(linhaPrevista))};
+    if (previsao_ && previsao_->dia.isValid()) {
+        leituras.push_back(
+            {consultas::Q_OrdemProducaoDefault,
+             ParametrosOrdensDefault(caixa_.FCodigoProduto, previsao_->dia, linhaPrevista),
+             Backend::kAllRows});
+        // The company's settings: no write of the box changes them.
+        Backend::Read numeracao = TAcessoBanco::leituraPrimeiraLinha(
+            consultas::ParametroNumeroEtiqueta,
+            ParametrosNumeracaoCaixa(contexto_.linhaSelecionada[QStringLiteral("codigo_empresa")]));
+        numeracao.keptAcrossWrites = true;
+        leituras.push_back(numeracao);
+    }
+    banco_.antecipa(leituras);
+}
+
 void TPassosCaixa::VerificaCaixaUtilizada(bool aceitaRespostaPerdida) {
     if (!semErro()) return;
-    Params p;
-    p[QStringLiteral("id_pre_etiqueta")] = TextoParaReal(caixa_.FNumeroCaixa, 0);
-    if (!banco_.primeiraLinha(consultas::CaixaJaUtilizada, p).existe()) return;
+    if (!banco_.primeiraLinha(consultas::CaixaJaUtilizada, ParametrosPreEtiqueta()).existe())
+        return;
     if (aceitaRespostaPerdida) caixa_.respostaPerdida = RespostaPerdida();
     if (!caixa_.respostaPerdida) falha(m::ERROR_0005);
 }
@@ -167,15 +222,14 @@ std::optional<TRespostaPerdida> TPassosCaixa::RespostaPerdida() const {
 
 void TPassosCaixa::VerificaPreEtiqueta() {
     if (!semErro()) return;
-    Params p;
-    p[QStringLiteral("id_pre_etiqueta")] =
-        caixa_.FNumeroCaixa.isEmpty() ? 0.0 : TextoParaReal(caixa_.FNumeroCaixa, 0);
-    const TRegistro pre = banco_.primeiraLinha(consultas::PreEtiquetaComEmpresa, p);
+    const TRegistro pre =
+        banco_.primeiraLinha(consultas::PreEtiquetaComEmpresa, ParametrosPreEtiqueta());
     if (!pre.existe()) {
         falha(m::ERROR_0004);
         return;
     }
     caixa_.vLinhaProducao = pre[QStringLiteral("id_linha_producao")].toInt();
+    if (previsao_) previsao_->linha = caixa_.vLinhaProducao;
     caixa_.codigoEmpresaLinha = pre[QStringLiteral("codigo_empresa")];
     caixa_.preEtiquetaExiste = true;
     // A code whose product is not the one its pre-label was printed for was never generated in
@@ -187,9 +241,8 @@ void TPassosCaixa::VerificaPreEtiqueta() {
         falha(m::ProdutoDifereDaPreEtiqueta(caixa_.FCodigoProduto, produtoPreEtiqueta));
         return;
     }
-    Params l;
-    l[QStringLiteral("id_linha_producao")] = caixa_.vLinhaProducao;
-    linhaCaixa_ = banco_.primeiraLinha(consultas::Q_LinhaProducao, l);
+    linhaCaixa_ =
+        banco_.primeiraLinha(consultas::Q_LinhaProducao, ParametrosLinha(caixa_.vLinhaProducao));
     if (linhaCaixa_.existe())
         caixa_.vImprimiEtiquetaErro = linhaCaixa_[QStringLiteral("imprime_etiqueta_erro")].toInt();
     else

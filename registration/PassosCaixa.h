@@ -10,11 +10,15 @@ namespace orvex {
 
 class TPassosCaixa {
 public:
+    // `previsao`, when given, is read and brought up to date by the box.
     TPassosCaixa(TCaixa& caixa, const TAcessoBanco& banco, const TContextoProcessamento& contexto,
-                 const TRegistro& parametros);
+                 const TRegistro& parametros, TPrevisaoLeituras* previsao = nullptr);
 
     // Checks of the data string and the pre-label (box already used, pre-label, line, sample).
     void LeStringCaixa();
+    void AntecipaLeiturasDaCaixa();
+    // The server's time of the box, read once, before the checks that read the database.
+    void LeRelogio();
     // A used pre-label is ERROR_0005, unless `aceitaRespostaPerdida` and the box is the lost reply
     // of a registered box (caixa.respostaPerdida).
     void VerificaCaixaUtilizada(bool aceitaRespostaPerdida = false);
@@ -45,6 +49,13 @@ private:
     bool semErro() const { return caixa_.vERRO.isEmpty(); }
     void falha(const TErroCaixa& erro);
     std::optional<TRespostaPerdida> RespostaPerdida() const;
+    Params ParametrosPreEtiqueta() const;
+    static Params ParametrosLinha(int linha);
+    Params ParametrosOrdensDefault(const QString& codigoProduto, QDate dia, int linha) const;
+    int LinhaEstacao() const;
+    Params ParametrosTara() const;
+    // Once the order item and the product are known, the reads that follow go together.
+    void AntecipaLeiturasDoProduto();
     void BuscaOrdemProducao(const QString& codigoProduto);
     bool UsaOrdensDefault(const QString& codigoProduto);
     void UsaOrdensPrioritarias();
@@ -63,6 +74,7 @@ private:
     const TAcessoBanco& banco_;
     const TContextoProcessamento& contexto_;
     const TRegistro& parametros_;
+    TPrevisaoLeituras* previsao_;
     TRegistro linhaCaixa_;  // Q_LinhaProducao of the box's line
     QDateTime agora_;       // server time of the box
     QDate diaProducao_;

@@ -13,6 +13,8 @@
 #include "registration/RegistroFalha.h"
 #include "registration/TipoEsteira.h"
 
+#include <QScopeGuard>
+
 namespace orvex {
 
 namespace m = mensagens_caixa;
@@ -99,7 +101,10 @@ void TProcessamentoCaixa::GravaCaixaNumaTransacao() {
     Transaction transacao(banco_.conexao(), WriteLock::Declared);
     ApagaMarcasEntregues();
     if (contexto_.reabreParametros) contexto_.parametros = contexto_.reabreParametros(banco_);
-    TPassosCaixa passos(caixa_, banco_, contexto_, contexto_.parametros);
+    TPassosCaixa passos(caixa_, banco_, contexto_, contexto_.parametros, &previsao_);
+    // The box's reads are kept for the next box of its product until its first write, and never
+    // beyond its transaction.
+    const auto semGravar = qScopeGuard([this] { banco_.gravaLeituras(nullptr); });
     ExecutaPassos(passos);
     if (caixa_.respostaPerdida) {
         GravaRespostaPerdida();
@@ -136,6 +141,8 @@ void TProcessamentoCaixa::ApagaRespostasEntregues() {
 void TProcessamentoCaixa::ExecutaPassos(TPassosCaixa& passos) {
     passos.LeStringCaixa();
     BloqueiaCaixa();
+    passos.AntecipaLeiturasDaCaixa();
+    passos.LeRelogio();
     passos.VerificaCaixaUtilizada(respondeEsteira());
     if (caixa_.respostaPerdida) return;
     passos.VerificaPreEtiqueta();
@@ -168,7 +175,8 @@ void TProcessamentoCaixa::SeparaERegistra(TPassosCaixa& passos) {
         GravaRegistro(passos);
         if (!caixa_.vERRO.isEmpty()) return;  // not numbered: the lot's writes are undone
     }
-    separacao.commit();
+    // A failure of the writes still waiting gives the whole box up, wherever it is raised.
+    separacao.commitLater();
 }
 
 void TProcessamentoCaixa::GravaRegistro(TPassosCaixa& passos) {

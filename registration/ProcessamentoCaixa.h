@@ -9,11 +9,13 @@
 #include "registration/MensagensEstacao.h"
 #include "registration/RegistroConsulta.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace orvex {
@@ -118,6 +120,16 @@ private:
 // The company's production settings as the window's Q_Parametros gives them.
 TRegistro ParametrosEmpresa(const TAcessoBanco& banco, const Value& codigoEmpresa);
 
+// What a station's earlier boxes tell of the next box's reads, so that they reach the server
+// together: the production day and the line of the last box and, per line and product, the reads
+// the last box of that product ran between choosing its order and its first write. A read foreseen
+// wrongly (other values) is simply run again; one foreseen rightly costs no round trip of its own.
+struct TPrevisaoLeituras {
+    QDate dia;
+    int linha = 0;  // the last box's line (0: none yet)
+    std::unordered_map<QString, std::vector<Backend::Read>> porProduto;
+};
+
 class TProcessamentoCaixa {
 public:
     explicit TProcessamentoCaixa(TContextoProcessamento contexto);
@@ -190,6 +202,7 @@ private:
     int vImprimiEtiquetaErro_ = 0;
     QString origem_;
     TEspecieMovimento especieMovimento_;
+    TPrevisaoLeituras previsao_;
     bool falhaGravada_ = false;
     double idLogFalha_ = 0;
     // The pre-label whose pending-reply mark the box in hand has (0 for none), and the pre-labels

@@ -38,13 +38,19 @@ Query comParametros(Connection& conexao, const QString& sql, const Params& param
 
 }  // namespace
 
+void TAcessoBanco::grava(const QString& sql, const Params& parametros, qsizetype linhas) const {
+    if (gravadas_) gravadas_->push_back({sql, parametros, linhas});
+}
+
 Query TAcessoBanco::abre(const QString& sql, const Params& parametros) const {
+    grava(sql, parametros, Backend::kAllRows);
     Query q = comParametros(conexao_, sql, parametros);
     q.open();
     return q;
 }
 
 Query TAcessoBanco::abrePrimeiraLinha(const QString& sql, const Params& parametros) const {
+    grava(sql, parametros, 1);
     Query q = comParametros(conexao_, sql, parametros);
     q.openFirstRow();
     return q;
@@ -61,7 +67,16 @@ Value TAcessoBanco::valor(const QString& sql, const Params& parametros) const {
 }
 
 void TAcessoBanco::executa(const QString& sql, const Params& parametros) const {
+    gravadas_ = nullptr;
     conexao_.executeLater(sql, parametros);
+}
+
+void TAcessoBanco::antecipa(const std::vector<Backend::Read>& leituras) const {
+    conexao_.prefetch(leituras);
+}
+
+Backend::Read TAcessoBanco::leituraPrimeiraLinha(const QString& sql, const Params& parametros) {
+    return {sql, parametros, 1};
 }
 
 double TAcessoBanco::proximoValor(const QString& sqlSequencia) const {
@@ -70,6 +85,10 @@ double TAcessoBanco::proximoValor(const QString& sqlSequencia) const {
 
 QDateTime TAcessoBanco::dataHoraServidor() const {
     return DataHoraServidor(&conexao_);
+}
+
+Backend::Read TAcessoBanco::leituraDataHora() {
+    return {SqlDataHoraServidor(), {}, Backend::kAllRows};
 }
 
 QString TAcessoBanco::usuario() const {

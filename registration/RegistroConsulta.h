@@ -3,11 +3,14 @@
 // helpers of the per-box processing: every statement of a box runs on the connection of the
 // station that reads it, inside that box's transaction.
 
+#include "database/Backend.h"
 #include "database/Params.h"
 #include "database/Query.h"
 
 #include <QDateTime>
 #include <QString>
+
+#include <vector>
 
 namespace orvex {
 
@@ -45,16 +48,28 @@ public:
     // A write whose result the box does not read: inside the box's transaction it reaches the
     // database with the box's next statement that needs an answer (its failure is raised there).
     void executa(const QString& sql, const Params& parametros = {}) const;
+    // Reads the box runs next, before any write of its own, sent ahead together where that saves
+    // round trips (see Backend::prefetch); each is then run as usual and answered from there.
+    void antecipa(const std::vector<Backend::Read>& leituras) const;
+    // A read as primeiraLinha, valor and proximoValor run it (the first row only).
+    static Backend::Read leituraPrimeiraLinha(const QString& sql, const Params& parametros = {});
     // The next value of a sequence, through a "select seq.nextval ... from dual" text.
     double proximoValor(const QString& sqlSequencia) const;
     // The database server's date and time, and the session's user.
     QDateTime dataHoraServidor() const;
+    static Backend::Read leituraDataHora();
     QString usuario() const;
+
+    // Keeps every read run from now on in `leituras`, until the next write or until called with
+    // nullptr (the box's reads, foreseen for the next box like it).
+    void gravaLeituras(std::vector<Backend::Read>* leituras) const { gravadas_ = leituras; }
 
 private:
     Query abrePrimeiraLinha(const QString& sql, const Params& parametros) const;
+    void grava(const QString& sql, const Params& parametros, qsizetype linhas) const;
 
     Connection& conexao_;
+    mutable std::vector<Backend::Read>* gravadas_ = nullptr;
 };
 
 }  // namespace orvex

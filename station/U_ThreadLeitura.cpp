@@ -85,6 +85,9 @@ TThreadLeitura::~TThreadLeitura() {
     SolicitaTermino();
     wait();
     supervisor_.troca().encerraExecucao(execucao_);
+    // The channel's devices live on the device thread, which may be deleting one of them right
+    // now: the channel lets them go from that thread, never looking at them from this one.
+    supervisor_.dispositivos().executa([this] { canal_.reset(); });
 }
 
 void TThreadLeitura::SolicitaTermino() {

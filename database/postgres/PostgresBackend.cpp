@@ -4,6 +4,7 @@
 #include "database/ResultShape.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QUrl>
 
 #include <libpq-fe.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace orvex {
 
@@ -154,6 +156,10 @@ QString quoted(const QString& text) {
     return u'\'' + q + u'\'';
 }
 
+// Each round trip to the server with the statements it carried, for finding where a box's time
+// goes (QT_LOGGING_RULES="orvex.database.roundtrips.debug=true").
+Q_LOGGING_CATEGORY(lcRoundTrips, "orvex.database.roundtrips", QtWarningMsg)
+
 struct ResultGuard {
     pg_result* r;
     ~ResultGuard() { PQclear(r); }
@@ -215,6 +221,7 @@ void PostgresBackend::connect() {
     statements_.clear();
     translations_.clear();
     pending_.clear();
+    prefetched_.clear();
     sessionSent_ = false;
     sessionInList_ = false;
     dialect_.useSessionInList(false);
@@ -267,6 +274,7 @@ void PostgresBackend::fail(pg_result* result, const QString& context) {
 
 pg_result* PostgresBackend::exec(const QString& sql) {
     ++roundTrips_;
+    qCDebug(lcRoundTrips).noquote() << "round trip:" << sql.left(120);
     pg_result* r = PQexec(conn_, sql.toUtf8().constData());
     const auto status = PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) fail(r, sql.left(400));
@@ -578,14 +586,22 @@ void PostgresBackend::send(const Outgoing& o) {
     if (sent != 1) fail(nullptr, QString::fromUtf8(o.text.left(400)));
 }
 
-// The pending statements and then `last` (when given) in one round trip. The result of `last`
-// goes to *lastResult (the caller's to clear); the first failure is raised once every answer
-// was read, for after a failure the server skips the rest.
-void PostgresBackend::sendPipeline(const Outgoing* last, pg_result** lastResult) {
+// The pending statements and then `reads` in one round trip. The answer of each read goes to
+// (*results)[i] (the caller's to clear); the first failure is raised once every answer was read,
+// for after a failure the server skips the rest.
+void PostgresBackend::sendPipeline(const std::vector<Outgoing>& reads,
+                                   std::vector<pg_result*>* results) {
     std::vector<Outgoing> batch = std::move(pending_);
     pending_.clear();
-    if (last) batch.push_back(*last);
+    const std::size_t firstRead = batch.size();
+    batch.insert(batch.end(), reads.begin(), reads.end());
+    if (results) results->assign(reads.size(), nullptr);
     ++roundTrips_;
+    if (lcRoundTrips().isDebugEnabled()) {
+        QStringList texts;
+        for (const Outgoing& o : batch) texts << QString::fromUtf8(o.text.left(120)).simplified();
+        qCDebug(lcRoundTrips).noquote() << "round trip:" << texts.join(QStringLiteral(" | "));
+    }
     if (PQenterPipelineMode(conn_) != 1) fail(nullptr, QStringLiteral("pipeline"));
     pg_result* failure = nullptr;
     QString failedText;
@@ -616,8 +632,8 @@ void PostgresBackend::sendPipeline(const Outgoing* last, pg_result** lastResult)
         const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
         if (!ok && status != PGRES_PIPELINE_ABORTED) {
             keepFailure(r, batch[i]);
-        } else if (ok && last && i + 1 == batch.size()) {
-            *lastResult = r;
+        } else if (ok && results && i >= firstRead) {
+            (*results)[i - firstRead] = r;
         } else {
             PQclear(r);
         }
@@ -630,9 +646,9 @@ void PostgresBackend::sendPipeline(const Outgoing* last, pg_result** lastResult)
     PQexitPipelineMode(conn_);
     const bool stuck = PQpipelineStatus(conn_) != PQ_PIPELINE_OFF;
     if (!failure && !lost && !stuck) return;
-    if (lastResult) {
-        PQclear(*lastResult);
-        *lastResult = nullptr;
+    if (results) {
+        for (pg_result*& r : *results) PQclear(r);
+        results->clear();
     }
     // A session left in pipeline mode would refuse every later statement: it is dropped, and the
     // next statement connects again.
@@ -650,13 +666,13 @@ void PostgresBackend::sendPipeline(const Outgoing* last, pg_result** lastResult)
 
 // One statement that needs its answer, with whatever waits to go before it.
 pg_result* PostgresBackend::roundTrip(const Outgoing& last) {
-    pg_result* r = nullptr;
-    sendPipeline(&last, &r);
-    return r;
+    std::vector<pg_result*> results;
+    sendPipeline({last}, &results);
+    return results.front();
 }
 
 void PostgresBackend::flushPending() {
-    if (!pending_.empty()) sendPipeline(nullptr, nullptr);
+    if (!pending_.empty()) sendPipeline({}, nullptr);
 }
 
 // A statement text in the engine's words, translated once per session.
@@ -667,6 +683,7 @@ const Translation& PostgresBackend::translation(const QString& sql) {
 }
 
 void PostgresBackend::executeLater(const QString& sql, const Params& params) {
+    dropPrefetched(false);
     if (depth_ == 0) {
         execute(sql, params, kAllRows);
         return;
@@ -687,9 +704,14 @@ void PostgresBackend::executeLater(const QString& sql, const Params& params) {
 ResultSet PostgresBackend::run(const EngineStatement& es, const Params& params, qsizetype maxRows) {
     const Outgoing o = outgoing(es, params);
     ++statementsRun_;
-    pg_result* r = roundTrip(o);
-    const auto status = PQresultStatus(r);
+    return resultOf(roundTrip(o), es, params, maxRows);
+}
+
+// The rows of an answer as the library gives them (the answer is cleared).
+ResultSet PostgresBackend::resultOf(pg_result* r, const EngineStatement& es, const Params& params,
+                                    qsizetype maxRows) {
     ResultGuard guard{r};
+    const auto status = PQresultStatus(r);
     ResultSet rs;
     const int ncol = PQnfields(r);
     if (status == PGRES_COMMAND_OK || ncol == 0) {
@@ -754,6 +776,11 @@ ResultSet PostgresBackend::execute(const QString& sql, const Params& params, qsi
     ensureConnected();
     const Translation tr = translation(sql);
     syncSession();
+    if (!prefetched_.empty()) {
+        if (std::optional<ResultSet> kept = takePrefetched(tr, params, maxRows)) return *kept;
+        // Whatever may change what a read answers drops the answers read before it.
+        if (tr.writes || tr.changesSchema || !prefetchable(tr, false)) dropPrefetched(false);
+    }
 
     const ResultSet result = runAtomically(tr, [&] {
         ResultSet last;
@@ -777,6 +804,97 @@ ResultSet PostgresBackend::execute(const QString& sql, const Params& params, qsi
         translations_.clear();
     }
     return result;
+}
+
+// One statement with an answer; one that writes only for a read kept across writes (a
+// sequence's next value, which the library counts as a write).
+bool PostgresBackend::prefetchable(const Translation& tr, bool keptAcrossWrites) {
+    return tr.statements.size() == 1 && (!tr.writes || keptAcrossWrites) && !tr.isBlock &&
+           !tr.changesSchema && tr.statements.front().sessionVariable.isEmpty();
+}
+
+// What identifies an answer: the prepared statement and the values sent, the rows read, and the
+// session's settings they were read under.
+QByteArray PostgresBackend::prefetchKey(const Outgoing& o, qsizetype maxRows) const {
+    QByteArray key = o.name + '|' + QByteArray::number(maxRows) + '|' + sentCompany_.toUtf8() +
+                     '|' + sentClock_.toUtf8();
+    for (std::size_t k = 0; k < o.values.size(); ++k) {
+        key += '|';
+        if (o.nulls[k]) {
+            key += "\\N";
+            continue;
+        }
+        key += QByteArray::number(o.values[k].size()) + ':' + o.values[k];
+    }
+    return key;
+}
+
+void PostgresBackend::prefetch(const std::vector<Read>& reads) {
+    if (depth_ == 0) return;
+    ensureConnected();
+    syncSession();
+    struct Ahead {
+        const EngineStatement* statement;
+        const Read* read;
+        QByteArray key;
+    };
+    std::vector<Outgoing> out;
+    std::vector<Ahead> ahead;
+    for (const Read& read : reads) {
+        const Translation& tr = translation(read.sql);
+        if (!prefetchable(tr, read.keptAcrossWrites)) continue;
+        const EngineStatement& es = tr.statements.front();
+        const qsizetype rows = rowsToRead(tr, es, read.maxRows);
+        Outgoing o = outgoing(es, read.params);
+        QByteArray key = prefetchKey(o, rows);
+        // A read whose answer is already here is not sent again; each sequence value is a draw
+        // of its own.
+        const auto sent = [&key](const auto& p) { return p.key == key; };
+        if (!read.keptAcrossWrites && (std::any_of(prefetched_.begin(), prefetched_.end(), sent) ||
+                                       std::any_of(ahead.begin(), ahead.end(), sent)))
+            continue;
+        out.push_back(std::move(o));
+        ahead.push_back({&es, &read, std::move(key)});
+    }
+    if (out.empty()) return;
+    statementsRun_ += static_cast<qint64>(out.size());
+    std::vector<pg_result*> results;
+    sendPipeline(out, &results);
+    // Each answer is cleared once converted, or here should a conversion fail.
+    std::vector<std::unique_ptr<pg_result, decltype(&PQclear)>> guards;
+    for (pg_result* r : results) guards.emplace_back(r, &PQclear);
+    for (std::size_t i = 0; i < ahead.size(); ++i) {
+        const Translation& tr = translation(ahead[i].read->sql);
+        const qsizetype rows = rowsToRead(tr, *ahead[i].statement, ahead[i].read->maxRows);
+        pg_result* r = guards[i].release();
+        prefetched_.push_back({ahead[i].key,
+                               resultOf(r, *ahead[i].statement, ahead[i].read->params, rows),
+                               ahead[i].read->keptAcrossWrites});
+    }
+}
+
+// The prefetched answer of this read, taken from those kept; none when it was not sent ahead.
+std::optional<ResultSet> PostgresBackend::takePrefetched(const Translation& tr,
+                                                         const Params& params, qsizetype maxRows) {
+    if (!prefetchable(tr, true)) return std::nullopt;
+    const EngineStatement& es = tr.statements.front();
+    const QByteArray key = prefetchKey(outgoing(es, params), rowsToRead(tr, es, maxRows));
+    const auto it = std::find_if(prefetched_.begin(), prefetched_.end(),
+                                 [&](const Prefetched& p) { return p.key == key; });
+    if (it == prefetched_.end()) return std::nullopt;
+    ResultSet result = std::move(it->result);
+    prefetched_.erase(it);
+    return result;
+}
+
+void PostgresBackend::dropPrefetched(bool evenKept) {
+    if (evenKept) {
+        prefetched_.clear();
+        return;
+    }
+    prefetched_.erase(std::remove_if(prefetched_.begin(), prefetched_.end(),
+                                     [](const Prefetched& p) { return !p.keptAcrossWrites; }),
+                      prefetched_.end());
 }
 
 // A transaction has its write lock when it starts (a caller may count on holding the database,
@@ -821,6 +939,7 @@ void PostgresBackend::takeLocks(const std::vector<qint64>& keys) {
 void PostgresBackend::commit() {
     if (depth_ == 0) throw DatabaseError("Commit without a transaction");
     if (depth_ == 1) {
+        dropPrefetched(true);
         pg_result* r = roundTrip(commandOutgoing(QStringLiteral("COMMIT")));
         // COMMIT of a failed transaction answers success and rolls back: that is a failure here.
         const bool failed = QByteArray(PQcmdStatus(r)) == "ROLLBACK";
@@ -844,8 +963,20 @@ void PostgresBackend::commit() {
 // What waits is dropped with the transaction; a save point's writes are sent first, for what
 // came before the save point still counts (a failure of theirs leaves no save point to return
 // to, and the return raises).
+// A save point's end that waits with its writes for the transaction's next answer.
+void PostgresBackend::commitLater() {
+    if (depth_ <= 1) {
+        commit();
+        return;
+    }
+    pending_.push_back(
+        commandOutgoing(QStringLiteral("RELEASE SAVEPOINT orvex_sp%1").arg(depth_ - 1)));
+    --depth_;
+}
+
 void PostgresBackend::rollback() {
     if (depth_ == 0) throw DatabaseError("Rollback without a transaction");
+    dropPrefetched(true);
     --depth_;
     // A connection that is gone took its transaction with it.
     if (PQstatus(conn_) != CONNECTION_OK) {

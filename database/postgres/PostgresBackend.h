@@ -6,6 +6,7 @@
 
 #include <QSet>
 
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -30,7 +31,9 @@ public:
     using Backend::begin;
     void begin(WriteLock lock) override;
     void takeLocks(const std::vector<qint64>& keys) override;
+    void prefetch(const std::vector<Read>& reads) override;
     void commit() override;
+    void commitLater() override;
     void rollback() override;
     int transactionDepth() const override { return depth_; }
     bool hasTable(const QString& qualifiedName) override;
@@ -80,11 +83,18 @@ private:
     void send(const Outgoing& o);
     pg_result* roundTrip(const Outgoing& last);
     void flushPending();
-    void sendPipeline(const Outgoing* last, pg_result** lastResult);
+    void sendPipeline(const std::vector<Outgoing>& reads, std::vector<pg_result*>* results);
     const Prepared& prepared(const EngineStatement& st, const Params& params);
     bool declareWholeNumbersOfLiterals(const QString& name, const std::vector<bool>& whole,
                                        std::vector<unsigned>& declared);
     ResultSet run(const EngineStatement& st, const Params& params, qsizetype maxRows);
+    ResultSet resultOf(pg_result* r, const EngineStatement& es, const Params& params,
+                       qsizetype maxRows);
+    static bool prefetchable(const Translation& tr, bool keptAcrossWrites);
+    QByteArray prefetchKey(const Outgoing& o, qsizetype maxRows) const;
+    std::optional<ResultSet> takePrefetched(const Translation& tr, const Params& params,
+                                            qsizetype maxRows);
+    void dropPrefetched(bool evenKept);
     void applySessionVariable(const QString& name, const Value& value);
     QStringList probeDeclaredTypes(const EngineStatement& probe, const Params& params);
     [[noreturn]] void fail(pg_result* result, const QString& context);
@@ -101,6 +111,13 @@ private:
     bool sessionInList_ = false;  // ORVEX.CLAUSULA_IN is this session's own copy
     // What goes to the server with the next statement that needs an answer (see Outgoing).
     std::vector<Outgoing> pending_;
+    // Answers of reads sent ahead (see Backend::prefetch), by the statement and values sent.
+    struct Prefetched {
+        QByteArray key;
+        ResultSet result;
+        bool keptAcrossWrites = false;
+    };
+    std::vector<Prefetched> prefetched_;
     int lockTimeoutMs_ = kDefaultLockTimeoutMs;
     // The session settings last sent to the server.
     QString sentCompany_, sentClock_;

@@ -1,0 +1,138 @@
+// Reads sent ahead inside a transaction: each answers as if run when it is run, on both engines;
+// on the server they share one round trip, and whatever could change their answer meanwhile (a
+// write, a save point's rollback, other values) makes the read run again.
+
+#include "tests/support/TestDatabase.h"
+
+#include "database/DatabaseError.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+using namespace orvex;
+
+namespace {
+
+const QString kPorId = QStringLiteral("select s from orvex.t where id = :id");
+const QString kContagem = QStringLiteral("select count(*) c from orvex.t");
+const QString kProximo = QStringLiteral("select orvex.sq_ahead.nextval v from dual");
+
+class PrefetchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.exec("create table orvex.t (id integer primary key, s varchar(20))");
+        db.exec("insert into orvex.t (id, s) values (1, 'um')");
+        db.exec("insert into orvex.t (id, s) values (2, 'dois')");
+        db.exec("CREATE SEQUENCE orvex.sq_ahead START WITH 10");
+    }
+
+    Connection& c() { return db.connection(); }
+    qint64 idas() { return c().backend().roundTrips(); }
+    static Params id(int n) {
+        Params p;
+        p[QStringLiteral("id")] = n;
+        return p;
+    }
+    static Backend::Read primeira(const QString& sql, const Params& p = {}) { return {sql, p, 1}; }
+    QString porId(int n) { return c().execute(kPorId, id(n), 1).rows.at(0).at(0).toString(); }
+    int contagem() { return c().execute(kContagem, {}, 1).rows.at(0).at(0).toInt(); }
+    int proximo() { return c().execute(kProximo, {}, 1).rows.at(0).at(0).toInt(); }
+
+    test::TestDatabase db;
+};
+
+TEST_F(PrefetchTest, ReadsSentAheadAnswerAsTheyWouldAndShareOneRoundTripOnTheServer) {
+    {
+        // Every statement prepared once, so that only the reads' own round trips are counted.
+        Transaction t(c());
+        porId(1);
+        contagem();
+        t.commit();
+    }
+    Transaction t(c(), WriteLock::Declared);
+    const qint64 antes = idas();
+    c().prefetch({primeira(kPorId, id(2)), primeira(kContagem), primeira(kPorId, id(1))});
+    EXPECT_EQ(porId(1), "um");
+    EXPECT_EQ(contagem(), 2);
+    EXPECT_EQ(porId(2), "dois");
+    EXPECT_EQ(idas() - antes, test::TestDatabase::onServer() ? 1 : 3);
+    // Each answer is given once: run again, the read goes to the database.
+    EXPECT_EQ(porId(1), "um");
+    t.commit();
+}
+
+// What happens between the read sent ahead and the read itself; the read must see it.
+TEST_F(PrefetchTest, AWriteARollbackOrOtherValuesMakeTheReadRunAgain) {
+    const auto adiante = [](Connection& c) { c.prefetch({primeira(kContagem)}); };
+    struct Caso {
+        const char* nome;
+        std::function<void(Connection&)> cenario;
+        int contagem;
+    };
+    const std::vector<Caso> casos{
+        {"a write sent later",
+         [&](Connection& c) {
+             adiante(c);
+             c.executeLater("insert into orvex.t (id, s) values (3, 'tres')");
+         },
+         3},
+        {"a write run at once",
+         [&](Connection& c) {
+             adiante(c);
+             c.execute("delete from orvex.t where id = 2");
+         },
+         1},
+        {"a save point rolled back",
+         [&](Connection& c) {
+             Transaction ponto(c);
+             c.executeLater("insert into orvex.t (id, s) values (3, 'tres')");
+             adiante(c);
+             ponto.rollback();
+         },
+         2},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Transaction t(c(), WriteLock::Declared);
+        caso.cenario(c());
+        EXPECT_EQ(contagem(), caso.contagem);
+        t.rollback();
+    }
+    Transaction t(c(), WriteLock::Declared);
+    c().prefetch({primeira(kPorId, id(1))});
+    EXPECT_EQ(porId(2), "dois");
+    EXPECT_EQ(porId(1), "um");
+    t.commit();
+}
+
+// A sequence's next value sent ahead is kept across the transaction's writes and drawn in order;
+// one not used is a gap, as any value of a rolled-back transaction.
+TEST_F(PrefetchTest, SequenceValuesSentAheadSurviveWritesAndKeepTheirOrder) {
+    Transaction t(c(), WriteLock::Declared);
+    Backend::Read proximoLido = primeira(kProximo);
+    proximoLido.keptAcrossWrites = true;
+    c().prefetch({proximoLido, proximoLido});
+    EXPECT_EQ(proximo(), 10);
+    c().executeLater("insert into orvex.t (id, s) values (3, 'tres')");
+    EXPECT_EQ(proximo(), 11);
+    EXPECT_EQ(contagem(), 3);
+    t.commit();
+    EXPECT_EQ(proximo(), 12);
+}
+
+// A read that fails fails the transaction, whether it fails ahead or when run.
+TEST_F(PrefetchTest, AFailingReadSentAheadFailsAsWhenRun) {
+    Transaction t(c(), WriteLock::Declared);
+    EXPECT_THROW(
+        {
+            c().prefetch({primeira(QStringLiteral("select nothing from nowhere"))});
+            c().execute(QStringLiteral("select nothing from nowhere"));
+        },
+        DatabaseError);
+    t.rollback();
+    EXPECT_EQ(contagem(), 2);
+}
+
+}  // namespace
