@@ -362,6 +362,22 @@ TEST_F(PlantaRegistro, OrderItemClosesWhenItsQuantityIsReached) {
         QStringLiteral("C"));
 }
 
+// A box's reads are foreseen from the last box of its product and sent ahead with its first
+// ones: what another program changes between two boxes is still what the later box sees.
+TEST_F(PlantaRegistro, AChangeBetweenTwoBoxesOfAProductIsSeenByTheLater) {
+    TProcessamentoCaixa processo(contextoPlanta(db.connection()));
+    const auto limite = [outro = db.openAnother()](int quilos) {
+        outro->execute(QStringLiteral("update orvex_pcp.item_tabela_pcp set limite_maximo_peso = "
+                                      "%1 where id_item_tabela_pcp = 5011")
+                           .arg(quilos));
+    };
+    ASSERT_EQ(processo.ProcessaCaixa(stringCaixa(1001, 3000000001, 4, 20000)).vERRO, QString());
+    limite(15);
+    EXPECT_EQ(processo.ProcessaCaixa(stringCaixa(1001, 3000000002, 4, 20000)).vERRO, m::ERROR_0009);
+    limite(30);
+    EXPECT_EQ(processo.ProcessaCaixa(stringCaixa(1001, 3000000003, 4, 20000)).vERRO, QString());
+}
+
 TEST_F(PlantaRegistro, TorfresmaConveyorIsAnsweredForGoodAndFailedBoxes) {
     TProcessamentoCaixa processo(contextoPlanta(db.connection(), QStringLiteral("Torfresma")));
     QStringList respostas;
