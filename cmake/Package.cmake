@@ -31,7 +31,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # The Debian 12 runtime libraries the programs link (Qt's platform plugins, offscreen included,
-# come with libqt6gui6; the plant view's HTTP server), the labels' fonts, and adduser for the service's own user.
+# come with libqt6gui6), the labels' fonts, and adduser for the service's own user.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libc6, libgcc-s1, libstdc++6, libqt6core6, libqt6gui6, libqt6widgets6, libqt6network6, \
 libqt6serialport6, libqt6printsupport6, libqt6multimedia6, libqt6opengl6, libqt6httpserver6, \
