@@ -28,6 +28,7 @@
 // reported after a tenth of them and after all).
 
 #include "bench/ProxyAtraso.h"
+#include "common/Clock.h"
 #include "database/Connection.h"
 #include "database/Database.h"
 #include "database/Schema.h"
@@ -739,6 +740,7 @@ void medeMonitor(Connection& conexao) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    orvex::pinLocalTimeZone();
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QStringList args = app.arguments();

@@ -1,5 +1,6 @@
 #include "common/Clock.h"
 
+#include <ctime>
 #include <mutex>
 
 namespace orvex {
@@ -21,6 +22,12 @@ QDateTime localNow() {
 void setLocalClock(std::function<QDateTime()> clock) {
     std::lock_guard lock(clockMutex);
     clockFn = std::move(clock);
+}
+
+void pinLocalTimeZone() {
+    if (qEnvironmentVariableIsSet("TZ")) return;
+    qputenv("TZ", ":/etc/localtime");
+    tzset();
 }
 
 }  // namespace orvex

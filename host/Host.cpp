@@ -1,4 +1,5 @@
 #include "host/Host.h"
+#include "common/Clock.h"
 
 #include "channels/AcessoEsteira.h"
 #include "common/Application.h"
@@ -244,6 +245,7 @@ int run(const RunOptions& o) {
 }
 
 int main(int argc, char** argv) {
+    pinLocalTimeZone();
     QStringList args;
     for (int i = 1; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
     CommandLine cl;

@@ -1,4 +1,5 @@
 #include "common/Application.h"
+#include "common/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    orvex::pinLocalTimeZone();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The library's application object: exceptions escaping event handlers reach the handler the
     // library installs, as in the host.
