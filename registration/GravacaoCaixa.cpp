@@ -14,13 +14,6 @@ namespace m = mensagens_caixa;
 
 namespace {
 
-// A sequence's next value sent ahead: no write of the box changes it.
-Backend::Read Sequencia(const QString& sql) {
-    Backend::Read leitura = TAcessoBanco::leituraPrimeiraLinha(sql);
-    leitura.keptAcrossWrites = true;
-    return leitura;
-}
-
 Value valorOuNulo(const Value& v) {
     return v.isVoid() ? Value::null() : v;
 }
@@ -124,9 +117,9 @@ QString TPassosCaixa::GeraNumeroCaixa() {
             return {};
         }
         // The box's numbers are drawn together: its box number, its lot entry and its log row.
-        banco_.antecipa({Sequencia(consultas::ProximoNumeroCaixa),
-                         Sequencia(consultas::ProximoLoteEntrada),
-                         Sequencia(consultas::ProximoProducaoAutomatica)});
+        banco_.antecipa({TAcessoBanco::leituraMantida(consultas::ProximoNumeroCaixa),
+                         TAcessoBanco::leituraMantida(consultas::ProximoLoteEntrada),
+                         TAcessoBanco::leituraMantida(consultas::ProximoProducaoAutomatica)});
         const QString numero =
             numeracaoLinha.numero(banco_.proximoValor(consultas::ProximoNumeroCaixa));
         numeracao.commit();

@@ -191,11 +191,10 @@ void TPassosCaixa::AntecipaLeiturasDaCaixa() {
              ParametrosOrdensDefault(caixa_.FCodigoProduto, previsao_->dia, linhaPrevista),
              Backend::kAllRows});
         // The company's settings: no write of the box changes them.
-        Backend::Read numeracao = TAcessoBanco::leituraPrimeiraLinha(
+        leituras.push_back(TAcessoBanco::leituraMantida(
             consultas::ParametroNumeroEtiqueta,
-            ParametrosNumeracaoCaixa(contexto_.linhaSelecionada[QStringLiteral("codigo_empresa")]));
-        numeracao.keptAcrossWrites = true;
-        leituras.push_back(numeracao);
+            ParametrosNumeracaoCaixa(
+                contexto_.linhaSelecionada[QStringLiteral("codigo_empresa")])));
     }
     banco_.antecipa(leituras);
 }

@@ -79,6 +79,12 @@ Backend::Read TAcessoBanco::leituraPrimeiraLinha(const QString& sql, const Param
     return {sql, parametros, 1};
 }
 
+Backend::Read TAcessoBanco::leituraMantida(const QString& sql, const Params& parametros) {
+    Backend::Read leitura = leituraPrimeiraLinha(sql, parametros);
+    leitura.keptAcrossWrites = true;
+    return leitura;
+}
+
 double TAcessoBanco::proximoValor(const QString& sqlSequencia) const {
     return valor(sqlSequencia).toDouble();
 }

@@ -53,6 +53,9 @@ public:
     void antecipa(const std::vector<Backend::Read>& leituras) const;
     // A read as primeiraLinha, valor and proximoValor run it (the first row only).
     static Backend::Read leituraPrimeiraLinha(const QString& sql, const Params& parametros = {});
+    // The same, for a read whose answer no write of the box changes (a sequence's next value, a
+    // company setting): kept across the box's writes.
+    static Backend::Read leituraMantida(const QString& sql, const Params& parametros = {});
     // The next value of a sequence, through a "select seq.nextval ... from dual" text.
     double proximoValor(const QString& sqlSequencia) const;
     // The database server's date and time, and the session's user.

@@ -779,7 +779,7 @@ ResultSet PostgresBackend::execute(const QString& sql, const Params& params, qsi
     if (!prefetched_.empty()) {
         if (std::optional<ResultSet> kept = takePrefetched(tr, params, maxRows)) return *kept;
         // Whatever may change what a read answers drops the answers read before it.
-        if (tr.writes || tr.changesSchema || !prefetchable(tr, false)) dropPrefetched(false);
+        if (!prefetchable(tr, false)) dropPrefetched(false);
     }
 
     const ResultSet result = runAtomically(tr, [&] {
@@ -836,6 +836,7 @@ void PostgresBackend::prefetch(const std::vector<Read>& reads) {
     struct Ahead {
         const EngineStatement* statement;
         const Read* read;
+        qsizetype rows;
         QByteArray key;
     };
     std::vector<Outgoing> out;
@@ -854,7 +855,7 @@ void PostgresBackend::prefetch(const std::vector<Read>& reads) {
                                        std::any_of(ahead.begin(), ahead.end(), sent)))
             continue;
         out.push_back(std::move(o));
-        ahead.push_back({&es, &read, std::move(key)});
+        ahead.push_back({&es, &read, rows, std::move(key)});
     }
     if (out.empty()) return;
     statementsRun_ += static_cast<qint64>(out.size());
@@ -864,12 +865,10 @@ void PostgresBackend::prefetch(const std::vector<Read>& reads) {
     std::vector<std::unique_ptr<pg_result, decltype(&PQclear)>> guards;
     for (pg_result* r : results) guards.emplace_back(r, &PQclear);
     for (std::size_t i = 0; i < ahead.size(); ++i) {
-        const Translation& tr = translation(ahead[i].read->sql);
-        const qsizetype rows = rowsToRead(tr, *ahead[i].statement, ahead[i].read->maxRows);
+        const Ahead& a = ahead[i];
         pg_result* r = guards[i].release();
-        prefetched_.push_back({ahead[i].key,
-                               resultOf(r, *ahead[i].statement, ahead[i].read->params, rows),
-                               ahead[i].read->keptAcrossWrites});
+        prefetched_.push_back(
+            {a.key, resultOf(r, *a.statement, a.read->params, a.rows), a.read->keptAcrossWrites});
     }
 }
 
