@@ -1,7 +1,8 @@
 #pragma once
 // A TCP proxy in front of the server's local socket that holds every chunk for a fixed time in
 // each direction: the stations of the plant measurement talk to the server as over a network
-// whose round trip is twice that time. Every thread it starts ends in its destructor.
+// whose round trip is twice that time; it counts the round trips its clients make, as seen from
+// outside. Every thread it starts ends in its destructor.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -56,6 +58,8 @@ public:
     ProxyAtraso& operator=(const ProxyAtraso&) = delete;
 
     int porta() const { return porta_; }
+    // Round trips of every client so far: each time a client speaks after its server answered.
+    long idasEVoltas() const { return idasEVoltas_; }
 
 private:
     void aceita() {
@@ -72,8 +76,11 @@ private:
             std::lock_guard trava(mutex_);
             sockets_.push_back(cliente);
             sockets_.push_back(servidor);
-            bombas_.emplace_back([this, cliente, servidor] { bombeia(cliente, servidor); });
-            bombas_.emplace_back([this, cliente, servidor] { bombeia(servidor, cliente); });
+            auto lado = std::make_shared<std::atomic<int>>(kServidor);
+            bombas_.emplace_back(
+                [this, cliente, servidor, lado] { bombeia(cliente, servidor, kCliente, *lado); });
+            bombas_.emplace_back(
+                [this, cliente, servidor, lado] { bombeia(servidor, cliente, kServidor, *lado); });
         }
     }
 
@@ -88,12 +95,16 @@ private:
         return -1;
     }
 
-    // Each chunk waits its time before it goes on; an end on one side ends the other.
-    void bombeia(int de, int para) {
+    static constexpr int kCliente = 0, kServidor = 1;
+
+    // Each chunk waits its time before it goes on; an end on one side ends the other. A client's
+    // chunk that follows the server's answer starts a round trip.
+    void bombeia(int de, int para, int origem, std::atomic<int>& ultimoLado) {
         std::vector<char> pedaco(1 << 16);
         for (;;) {
             const ssize_t lidos = ::read(de, pedaco.data(), pedaco.size());
             if (lidos <= 0) break;
+            if (ultimoLado.exchange(origem) != origem && origem == kCliente) ++idasEVoltas_;
             std::this_thread::sleep_for(atraso_);
             for (ssize_t enviados = 0; enviados < lidos;) {
                 const ssize_t n = ::write(para, pedaco.data() + enviados,
@@ -113,6 +124,7 @@ private:
     int escuta_ = -1;
     int porta_ = 0;
     std::atomic<bool> fim_{false};
+    std::atomic<long> idasEVoltas_{0};
     std::mutex mutex_;
     std::vector<int> sockets_;
     std::vector<std::thread> bombas_;

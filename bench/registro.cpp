@@ -517,10 +517,43 @@ SELECT 50000000 + i, 1 + i % 4, NULL, NULL, {DAYS_BEFORE_TODAY 1 + i / 5480},
        'OPERADOR', 'X', 'ERROR_0004: Pré-etiqueta não encontrada' FROM n;
 )SQL";
 
-// Median reply time of registered boxes sent one after another to the "Torfresma" line.
-double medeRespostaEstacao(int linhasLog, int caixas) {
+// The local socket of the server the run measures (its URI's host folder and port).
+std::string socketDoServidor() {
+    const QUrlQuery consulta{QUrl(gServidor).query()};
+    const QString pasta = consulta.queryItemValue(QStringLiteral("host"));
+    const QString porta = consulta.hasQueryItem(QStringLiteral("port"))
+                              ? consulta.queryItemValue(QStringLiteral("port"))
+                              : QStringLiteral("5432");
+    return (pasta + QStringLiteral("/.s.PGSQL.") + porta).toStdString();
+}
+
+// A database of the server reached through the proxy.
+QString viaProxy(const bench::ProxyAtraso& proxy, const QString& alvo) {
+    QUrl url(alvo);
+    QUrlQuery consulta(url.query());
+    consulta.removeQueryItem(QStringLiteral("host"));
+    consulta.addQueryItem(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+    consulta.addQueryItem(QStringLiteral("port"), QString::number(proxy.porta()));
+    url.setQuery(consulta);
+    return url.toString();
+}
+
+// What the real station did with boxes sent one after another to the "Torfresma" line: the
+// median reply time of a registered box, and on a server the round trips per box counted by a
+// proxy between the station and the server from its first box to its last (the box, its label,
+// the grid's refresh, and whatever else the station sent meanwhile).
+struct RespostaEstacao {
+    double mediana = 0;
+    double idasPorCaixa = 0;
+};
+
+RespostaEstacao medeRespostaEstacao(int linhasLog, int caixas) {
     const Banco banco(QStringLiteral("station"));
     preparaDemo(banco);
+    std::unique_ptr<bench::ProxyAtraso> proxy;
+    if (noServidor())
+        proxy =
+            std::make_unique<bench::ProxyAtraso>(socketDoServidor(), std::chrono::microseconds(0));
     const quint16 porta = test::portaLivre();
     {
         auto c = Connection::open(banco.alvo());
@@ -544,7 +577,7 @@ double medeRespostaEstacao(int linhasLog, int caixas) {
         if (linhasLog > 0) c->runScript(paraMotor(QString::fromUtf8(kLogAntigo)), p);
         t.commit();
     }
-    test::EstacaoProcesso estacao(banco.alvo());
+    test::EstacaoProcesso estacao(proxy ? viaProxy(*proxy, banco.alvo()) : banco.alvo());
     if (!estacao.inicia(kLinhaTorfresma)) {
         std::fprintf(stderr, "station did not start:\n%s\n", qPrintable(estacao.saida()));
         std::exit(1);
@@ -556,6 +589,7 @@ double medeRespostaEstacao(int linhasLog, int caixas) {
         std::exit(1);
     }
     std::vector<double> tempos;
+    const long idasAntes = proxy ? proxy->idasEVoltas() : 0;
     for (int i = 0; i < caixas; ++i) {
         const QByteArray caixa = QStringLiteral("%1%2R1 04%%3g")
                                      .arg(1001, 9, 10, QChar(u'0'))
@@ -577,8 +611,11 @@ double medeRespostaEstacao(int linhasLog, int caixas) {
         }
         estacao.drena();
     }
+    // The last box's label and the grid's refresh come after its reply.
+    estacao.aguardaSaida(QStringLiteral("ERP Disponível"), estacao.saida().size(), 10000);
+    const long idas = proxy ? proxy->idasEVoltas() - idasAntes : 0;
     estacao.para();
-    return mediana(tempos);
+    return {mediana(tempos), static_cast<double>(idas) / caixas};
 }
 
 // ---- stations in parallel on the plant server -----------------------------------------------
@@ -655,16 +692,6 @@ double medeEstacoes(const QString& alvo, Estacoes e, int caixas, int jaUsadas = 
     return e.estacoes * caixas / (microsDesde(inicio) / 1e6);
 }
 
-// The local socket of the server the run measures (its URI's host folder and port).
-std::string socketDoServidor() {
-    const QUrlQuery consulta{QUrl(gServidor).query()};
-    const QString pasta = consulta.queryItemValue(QStringLiteral("host"));
-    const QString porta = consulta.hasQueryItem(QStringLiteral("port"))
-                              ? consulta.queryItemValue(QStringLiteral("port"))
-                              : QStringLiteral("5432");
-    return (pasta + QStringLiteral("/.s.PGSQL.") + porta).toStdString();
-}
-
 void medePlanta(int caixas) {
     constexpr auto kAtraso = std::chrono::microseconds(500);
     const bench::ProxyAtraso proxy(socketDoServidor(), kAtraso);
@@ -684,23 +711,14 @@ void medePlanta(int caixas) {
                                "301 where id_pre_etiqueta >= 3000000000"));
         return banco;
     };
-    const auto viaProxy = [&proxy](const Banco& banco) {
-        QUrl url(banco.alvo());
-        QUrlQuery consulta(url.query());
-        consulta.removeQueryItem(QStringLiteral("host"));
-        consulta.addQueryItem(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
-        consulta.addQueryItem(QStringLiteral("port"), QString::number(proxy.porta()));
-        url.setQuery(consulta);
-        return url.toString();
-    };
     double umaEstacao = 0, oitoEstacoes = 0;
     {
         const auto banco = prepara("estacoes", false);
-        umaEstacao = medeEstacoes(viaProxy(*banco), {1, false}, caixas);
-        oitoEstacoes = medeEstacoes(viaProxy(*banco), {8, false}, caixas, caixas);
+        umaEstacao = medeEstacoes(viaProxy(proxy, banco->alvo()), {1, false}, caixas);
+        oitoEstacoes = medeEstacoes(viaProxy(proxy, banco->alvo()), {8, false}, caixas, caixas);
     }
     const auto banco = prepara("um_produto", true);
-    medeEstacoes(viaProxy(*banco), {8, true}, caixas);
+    medeEstacoes(viaProxy(proxy, banco->alvo()), {8, true}, caixas);
     const QStringList violacoes = test::violacoesDaPlanta(*Connection::open(banco->alvo()));
     std::printf(
         "plant: stations 1 %.1f boxes/s, stations 8 %.1f boxes/s, rtt %.0f ms, scaling %.2f\n",
@@ -785,13 +803,18 @@ int main(int argc, char** argv) {
     double historia = 0;
     if (!args.contains(QStringLiteral("--skip-station"))) {
         const int caixas = std::max(20, escalado(200));
-        const double vazio = medeRespostaEstacao(0, caixas);
-        const double cheio = medeRespostaEstacao(escalado(2000000), caixas);
+        const RespostaEstacao vazio = medeRespostaEstacao(0, caixas);
+        const RespostaEstacao cheio = medeRespostaEstacao(escalado(2000000), caixas);
         std::printf(
             "station reply (registered box, label to a file port): %.1f ms with no log, "
             "%.1f ms with %d log rows\n",
-            vazio / 1000, cheio / 1000, escalado(2000000));
-        historia = cheio / vazio;
+            vazio.mediana / 1000, cheio.mediana / 1000, escalado(2000000));
+        if (noServidor())
+            std::printf(
+                "station round trips per registered box (box, label, grid), counted at a proxy: "
+                "%.1f\n",
+                vazio.idasPorCaixa);
+        historia = cheio.mediana / vazio.mediana;
     }
     if (noServidor() && !args.contains(QStringLiteral("--skip-plant")))
         medePlanta(std::max(20, escalado(100)));

@@ -59,8 +59,10 @@ public:
     // engine that answers in round trips sends them together (with whatever waits), and answers
     // each from there when it is run with the very same text and parameters. An answer not
     // asked for is dropped at the transaction's next write (unless kept across writes), at a
-    // save point's rollback and at the transaction's end. Outside a transaction, and on an
-    // engine without round trips, nothing is done: every read runs when it is run.
+    // save point's rollback and at the transaction's end. Outside a transaction they are the
+    // statements expected next on the connection: answered alike, dropped at the next write or
+    // transaction, and a failure there is left to the read when it is run. On an engine without
+    // round trips nothing is done: every read runs when it is run.
     virtual void prefetch(const std::vector<Read>& reads) { (void)reads; }
     // Transactions nest: the outermost takes the write lock (shared, for a transaction that
     // declares its locks), inner ones are save points.

@@ -36,7 +36,14 @@ Connection::~Connection() = default;
 
 ResultSet Connection::execute(const QString& sql, const Params& params, qsizetype maxRows) {
     std::lock_guard lock(mutex_);
+    if (recorded_ && recorded_->size() < kMostRecorded)
+        recorded_->push_back({sql, params, maxRows, false});
     return backend_->execute(sql, params, maxRows);
+}
+
+void Connection::recordReads(std::vector<Backend::Read>* into) {
+    std::lock_guard lock(mutex_);
+    recorded_ = into;
 }
 
 void Connection::executeLater(const QString& sql, const Params& params) {

@@ -38,9 +38,13 @@ public:
                       qsizetype maxRows = Backend::kAllRows);
     // A write whose result the caller does not read (see Backend::executeLater).
     void executeLater(const QString& sql, const Params& params = {});
-    // Reads about to run in this transaction, sent together where that saves round trips (see
-    // Backend::prefetch).
+    // Reads about to run, sent together where that saves round trips (see Backend::prefetch).
     void prefetch(const std::vector<Backend::Read>& reads);
+    // While `into` is set, every statement run through execute() is added to it (up to
+    // kMostRecorded), from any thread: what a piece of work reads, to be sent ahead when that
+    // work comes again (see prefetch). Null stops the recording.
+    void recordReads(std::vector<Backend::Read>* into);
+    static constexpr std::size_t kMostRecorded = 64;
     // Runs a script of statements separated by ';' (a BEGIN ... END; block is one statement),
     // all in one transaction.
     void runScript(const QString& script, const Params& params = {});
@@ -73,6 +77,7 @@ private:
     Connection() = default;
 
     std::recursive_mutex mutex_;
+    std::vector<Backend::Read>* recorded_ = nullptr;
     Session session_;
     std::unique_ptr<Backend> backend_;
     QString fileName_;

@@ -2,6 +2,7 @@
 
 #include "common/TextRules.h"
 #include "database/Connection.h"
+#include "database/Database.h"
 #include "database/DatabaseError.h"
 #include "database/Query.h"
 
@@ -163,13 +164,20 @@ void InsereClausulaIn(int chave, const Value& value, Connection* conexao) {
         p);
 }
 
+// The layout's own row is all it writes: a printed label neither waits for other stations' boxes
+// nor holds them back, and on a server the call goes with the transaction's end (one round
+// trip).
 void SetaDataUtilizacaoLayout(const QString& databaseName, double idLayout) {
-    Query q(databaseName);
-    q.setSql(QStringLiteral(" begin "));
-    q.addSql(QStringLiteral("   orvex_ven.pkg_layout_exp.setar_data_utilizacao(:id_layout_exp); "));
-    q.addSql(QStringLiteral(" end; "));
-    q.param(QStringLiteral("ID_LAYOUT_EXP")) = idLayout;
-    q.execSql();
+    Connection& connection = Database::connectionNamed(databaseName);
+    Transaction uso(connection, WriteLock::Declared);
+    Params p;
+    p[QStringLiteral("id_layout_exp")] = idLayout;
+    connection.executeLater(
+        QStringLiteral(
+            " begin \n   orvex_ven.pkg_layout_exp.setar_data_utilizacao(:id_layout_exp); "
+            "\n end; "),
+        p);
+    uso.commit();
 }
 
 QString NomeEstacao() {

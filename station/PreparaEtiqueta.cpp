@@ -60,6 +60,9 @@ TPreparaEtiqueta::TPreparaEtiqueta(const TContextoProcessamento& processamento,
 void TPreparaEtiqueta::PreparaEtiqueta(TCaixa& caixa, int qtdEtiquetas,
                                        const QString& numeroCaixa) {
     if (caixa.FCodigoProduto.trimmed().isEmpty()) return;
+    // The label's reads, up to the end of its job: one round trip where they repeat those of the
+    // product's last label.
+    const RepeatedReads::Run leitura(leituras_, banco_.conexao(), caixa.FCodigoProduto);
     TAguardaEtiqueta aguarda;
     try {
         aguarda = iniciaTrabalho(caixa, qtdEtiquetas, numeroCaixa);

@@ -6,6 +6,7 @@
 // (ERROR_9992) while its lot entry stays: the box is registered, and its label can be printed
 // again from that entry.
 
+#include "database/RepeatedReads.h"
 #include "labels/Etiqueta.h"
 #include "registration/ProcessamentoCaixa.h"
 #include "station/TrabalhoEtiqueta.h"
@@ -64,6 +65,8 @@ private:
     const TContextoProcessamento& processamento_;
     TContextoEtiqueta contexto_;
     TAcessoBanco banco_;
+    // What each product's last label read: sent ahead when its next one starts.
+    RepeatedReads leituras_;
 };
 
 }  // namespace orvex

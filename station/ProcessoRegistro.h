@@ -37,6 +37,8 @@ private:
     std::unique_ptr<TProcessamentoCaixa> processamento_;
     std::unique_ptr<TPreparaEtiqueta> etiqueta_;
     TEstacaoEtiquetaErro estacaoEtiquetaErro_;
+    // What the last error pre-label read: sent ahead when the next one starts.
+    RepeatedReads leiturasEtiquetaErro_;
     TThreadLeitura* ligado_ = nullptr;
     bool reportada_ = false;  // the box of this turn was already reported by the processing
 };

@@ -478,20 +478,19 @@ const PostgresBackend::Prepared& PostgresBackend::prepared(const EngineStatement
     // A failed statement would end a transaction in progress: a save point keeps it.
     const bool guarded = depth_ > 0;
     const auto attempt = [&](const std::vector<unsigned>& types) {
-        if (guarded) command(QStringLiteral("SAVEPOINT orvex_prepare"));
+        if (guarded) return prepareInSavePoint(nameUtf8, sqlUtf8, types);
         ++roundTrips_;
-        pg_result* r = PQprepare(conn_, nameUtf8.constData(), sqlUtf8.constData(), n, types.data());
-        if (guarded && PQstatus(conn_) == CONNECTION_OK)
-            command(PQresultStatus(r) == PGRES_COMMAND_OK
-                        ? QStringLiteral("RELEASE SAVEPOINT orvex_prepare")
-                        : QStringLiteral("ROLLBACK TO SAVEPOINT orvex_prepare"));
-        return r;
+        return PQprepare(conn_, nameUtf8.constData(), sqlUtf8.constData(), n, types.data());
     };
     pg_result* r = attempt(declared);
     if (PQresultStatus(r) == PGRES_COMMAND_OK &&
         declareWholeNumbersOfLiterals(name, whole, declared)) {
         PQclear(r);
-        command(QStringLiteral("DEALLOCATE ") + name);
+        // Inside a transaction it goes with the next preparation.
+        if (guarded)
+            pending_.push_back(commandOutgoing(QStringLiteral("DEALLOCATE ") + name));
+        else
+            command(QStringLiteral("DEALLOCATE ") + name);
         r = attempt(declared);
     }
     if (parameterTypesMissing(r)) reportRetyping(r, st.sql);
@@ -569,7 +568,10 @@ PostgresBackend::Outgoing PostgresBackend::commandOutgoing(const QString& sql) {
 
 void PostgresBackend::send(const Outgoing& o) {
     int sent = 0;
-    if (o.name.isEmpty()) {
+    if (o.prepare) {
+        sent = PQsendPrepare(conn_, o.name.constData(), o.text.constData(),
+                             static_cast<int>(o.types.size()), o.types.data());
+    } else if (o.name.isEmpty()) {
         sent =
             PQsendQueryParams(conn_, o.text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
     } else {
@@ -588,9 +590,10 @@ void PostgresBackend::send(const Outgoing& o) {
 
 // The pending statements and then `reads` in one round trip. The answer of each read goes to
 // (*results)[i] (the caller's to clear); the first failure is raised once every answer was read,
-// for after a failure the server skips the rest.
+// for after a failure the server skips the rest. With `readFailure`, the failure of one of the
+// reads is handed there instead (the caller's to clear), and `results` is left empty.
 void PostgresBackend::sendPipeline(const std::vector<Outgoing>& reads,
-                                   std::vector<pg_result*>* results) {
+                                   std::vector<pg_result*>* results, pg_result** readFailure) {
     std::vector<Outgoing> batch = std::move(pending_);
     pending_.clear();
     const std::size_t firstRead = batch.size();
@@ -605,12 +608,14 @@ void PostgresBackend::sendPipeline(const std::vector<Outgoing>& reads,
     if (PQenterPipelineMode(conn_) != 1) fail(nullptr, QStringLiteral("pipeline"));
     pg_result* failure = nullptr;
     QString failedText;
-    const auto keepFailure = [&](pg_result* r, const Outgoing& o) {
+    bool failedInReads = false;
+    const auto keepFailure = [&](pg_result* r, const Outgoing& o, bool inReads) {
         if (failure) {
             PQclear(r);
             return;
         }
         failure = r;
+        failedInReads = inReads;
         failedText = QString::fromUtf8(o.text.left(400));
     };
     try {
@@ -631,7 +636,7 @@ void PostgresBackend::sendPipeline(const std::vector<Outgoing>& reads,
         const auto status = PQresultStatus(r);
         const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
         if (!ok && status != PGRES_PIPELINE_ABORTED) {
-            keepFailure(r, batch[i]);
+            keepFailure(r, batch[i], i >= firstRead);
         } else if (ok && results && i >= firstRead) {
             (*results)[i - firstRead] = r;
         } else {
@@ -661,7 +666,41 @@ void PostgresBackend::sendPipeline(const std::vector<Outgoing>& reads,
         throw DatabaseError(why + QStringLiteral("\n") + failedText,
                             DatabaseError::Kind::Unavailable);
     }
+    if (readFailure && failure && failedInReads && !lost) {
+        *readFailure = failure;
+        return;
+    }
     fail(failure, failure ? failedText : QStringLiteral("the server did not answer"));
+}
+
+// Inside a transaction a failed preparation would end it: it goes between a save point and the
+// save point's release, all three with whatever waits, in one round trip. A preparation that
+// fails returns to the save point (one round trip more) and its answer is handed back.
+pg_result* PostgresBackend::prepareInSavePoint(const QByteArray& name, const QByteArray& sql,
+                                               const std::vector<unsigned>& types) {
+    pending_.push_back(commandOutgoing(QStringLiteral("SAVEPOINT orvex_prepare")));
+    Outgoing prepare;
+    prepare.prepare = true;
+    prepare.name = name;
+    prepare.text = sql;
+    prepare.types = types;
+    std::vector<pg_result*> results;
+    pg_result* failure = nullptr;
+    sendPipeline({prepare, commandOutgoing(QStringLiteral("RELEASE SAVEPOINT orvex_prepare"))},
+                 &results, &failure);
+    if (!failure) {
+        PQclear(results[1]);
+        return results[0];
+    }
+    if (PQstatus(conn_) == CONNECTION_OK) {
+        try {
+            command(QStringLiteral("ROLLBACK TO SAVEPOINT orvex_prepare"));
+        } catch (...) {
+            PQclear(failure);
+            throw;
+        }
+    }
+    return failure;
 }
 
 // One statement that needs its answer, with whatever waits to go before it.
@@ -688,8 +727,9 @@ void PostgresBackend::executeLater(const QString& sql, const Params& params) {
         execute(sql, params, kAllRows);
         return;
     }
+    // A block of one statement (a procedure's call) is all or nothing on its own.
     const Translation& tr = translation(sql);
-    if (tr.statements.size() != 1 || tr.isBlock || tr.changesSchema || !tr.writes ||
+    if (tr.statements.size() != 1 || tr.changesSchema || !tr.writes ||
         !tr.statements.front().sessionVariable.isEmpty()) {
         execute(sql, params, kAllRows);
         return;
@@ -830,8 +870,22 @@ QByteArray PostgresBackend::prefetchKey(const Outgoing& o, qsizetype maxRows) co
 }
 
 void PostgresBackend::prefetch(const std::vector<Read>& reads) {
-    if (depth_ == 0) return;
-    ensureConnected();
+    if (depth_ > 0) {
+        sendAhead(reads);
+        return;
+    }
+    // Outside a transaction the reads are a guess of what comes next: one that fails is left to
+    // fail when it is run (it then raises as it would have), and a server gone away is found
+    // by the next statement.
+    try {
+        ensureConnected();
+        sendAhead(reads);
+    } catch (const DatabaseError&) {
+        dropPrefetched(true);
+    }
+}
+
+void PostgresBackend::sendAhead(const std::vector<Read>& reads) {
     syncSession();
     struct Ahead {
         const EngineStatement* statement;
@@ -896,20 +950,29 @@ void PostgresBackend::dropPrefetched(bool evenKept) {
                       prefetched_.end());
 }
 
-// A transaction has its write lock when it starts (a caller may count on holding the database,
-// and a server gone away is found before anything of the transaction is built). A save point
-// goes with the first statement that needs an answer.
+// A transaction that takes the whole write lock has it when it starts: its caller may count on
+// holding the database, and a server gone away is found before anything of the transaction is
+// built. A declared transaction only shares that lock and takes its own as it goes: its start
+// and the shared lock go with its first statement, so that it costs no round trip of its own (a
+// lock that cannot be had then fails that statement, and the transaction's rollback ends it).
+// A save point goes with the first statement that needs an answer.
 void PostgresBackend::begin(WriteLock lock) {
     if (depth_ == 0) {
         ensureConnected();
-        const QString take = lock == WriteLock::Whole
-                                 ? QStringLiteral("pg_advisory_xact_lock")
-                                 : QStringLiteral("pg_advisory_xact_lock_shared");
-        try {
-            command(QStringLiteral("BEGIN; SELECT %1(%2)").arg(take).arg(kWriteLockKey));
-        } catch (...) {
-            if (PQstatus(conn_) == CONNECTION_OK) PQclear(PQexec(conn_, "ROLLBACK"));
-            throw;
+        // What was read ahead outside is older than the transaction's locks.
+        dropPrefetched(true);
+        if (lock == WriteLock::Whole) {
+            try {
+                command(
+                    QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(kWriteLockKey));
+            } catch (...) {
+                if (PQstatus(conn_) == CONNECTION_OK) PQclear(PQexec(conn_, "ROLLBACK"));
+                throw;
+            }
+        } else {
+            pending_.push_back(commandOutgoing(QStringLiteral("BEGIN")));
+            pending_.push_back(commandOutgoing(
+                QStringLiteral("SELECT pg_advisory_xact_lock_shared(%1)").arg(kWriteLockKey)));
         }
         declared_ = lock == WriteLock::Declared;
     } else {

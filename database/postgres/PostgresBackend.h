@@ -68,6 +68,9 @@ private:
         std::vector<bool> nulls;
         std::vector<int> formats;
         bool write = false;  // its failure belongs to the scope that wrote it
+        // Prepares `text` as statement `name` with these parameter types instead of running it.
+        bool prepare = false;
+        std::vector<unsigned> types;
     };
     void connect();
     void ensureConnected();
@@ -83,13 +86,17 @@ private:
     void send(const Outgoing& o);
     pg_result* roundTrip(const Outgoing& last);
     void flushPending();
-    void sendPipeline(const std::vector<Outgoing>& reads, std::vector<pg_result*>* results);
+    void sendPipeline(const std::vector<Outgoing>& reads, std::vector<pg_result*>* results,
+                      pg_result** readFailure = nullptr);
+    pg_result* prepareInSavePoint(const QByteArray& name, const QByteArray& sql,
+                                  const std::vector<unsigned>& types);
     const Prepared& prepared(const EngineStatement& st, const Params& params);
     bool declareWholeNumbersOfLiterals(const QString& name, const std::vector<bool>& whole,
                                        std::vector<unsigned>& declared);
     ResultSet run(const EngineStatement& st, const Params& params, qsizetype maxRows);
     ResultSet resultOf(pg_result* r, const EngineStatement& es, const Params& params,
                        qsizetype maxRows);
+    void sendAhead(const std::vector<Read>& reads);
     static bool prefetchable(const Translation& tr, bool keptAcrossWrites);
     QByteArray prefetchKey(const Outgoing& o, qsizetype maxRows) const;
     std::optional<ResultSet> takePrefetched(const Translation& tr, const Params& params,

@@ -1,6 +1,7 @@
-// Reads sent ahead inside a transaction: each answers as if run when it is run, on both engines;
-// on the server they share one round trip, and whatever could change their answer meanwhile (a
-// write, a save point's rollback, other values) makes the read run again.
+// Reads sent ahead, inside a transaction or outside: each answers as if run when it is run, on
+// both engines; on the server they share one round trip, and whatever could change their answer
+// meanwhile (a write, a save point's rollback, other values, a transaction's start) makes the
+// read run again. Also the round trips a declared transaction and a new statement cost.
 
 #include "tests/support/TestDatabase.h"
 
@@ -133,6 +134,81 @@ TEST_F(PrefetchTest, AFailingReadSentAheadFailsAsWhenRun) {
         DatabaseError);
     t.rollback();
     EXPECT_EQ(contagem(), 2);
+}
+
+// Outside a transaction the reads are a guess at what comes next: answered alike, until a write
+// or a transaction (whose reads must come after its locks).
+TEST_F(PrefetchTest, OutsideATransactionTheAnswersLastUntilAWriteOrATransaction) {
+    porId(1);
+    contagem();
+    const qint64 antes = idas();
+    c().prefetch({primeira(kPorId, id(1)), primeira(kContagem)});
+    EXPECT_EQ(porId(1), "um");
+    EXPECT_EQ(contagem(), 2);
+    EXPECT_EQ(idas() - antes, test::TestDatabase::onServer() ? 1 : 2);
+
+    c().prefetch({primeira(kContagem)});
+    c().execute(QStringLiteral("insert into orvex.t (id, s) values (3, 'tres')"));
+    EXPECT_EQ(contagem(), 3);
+
+    c().prefetch({primeira(kContagem)});
+    auto outra = db.openAnother();
+    outra->execute(QStringLiteral("insert into orvex.t (id, s) values (4, 'quatro')"));
+    Transaction t(c(), WriteLock::Declared);
+    EXPECT_EQ(contagem(), 4);
+    t.commit();
+}
+
+// A guess that fails is no failure: the read fails when it is run, and the connection goes on.
+TEST_F(PrefetchTest, AFailingReadSentAheadOutsideFailsOnlyWhenRun) {
+    const QString errada = QStringLiteral("select nothing from nowhere");
+    EXPECT_NO_THROW(c().prefetch({primeira(kContagem), primeira(errada), primeira(kPorId, id(2))}));
+    EXPECT_EQ(contagem(), 2);
+    EXPECT_THROW(c().execute(errada), DatabaseError);
+    EXPECT_EQ(porId(2), "dois");
+}
+
+// A declared transaction's start and shared lock go with its first statement: a transaction of
+// writes is one round trip on the server. A lock it cannot have still fails it as unavailable.
+TEST_F(PrefetchTest, ADeclaredTransactionCostsNoRoundTripOfItsOwn) {
+    const auto escreve = [this](int n) {
+        Transaction t(c(), WriteLock::Declared);
+        Params p = id(n);
+        c().executeLater(QStringLiteral("insert into orvex.t (id, s) values (:id, 'x')"), p);
+        t.commit();
+    };
+    escreve(3);
+    const qint64 antes = idas();
+    escreve(4);
+    if (test::TestDatabase::onServer()) {
+        EXPECT_EQ(idas() - antes, 1);
+    }
+    EXPECT_EQ(contagem(), 4);
+
+    c().setBusyTimeout(50);
+    {
+        auto outra = db.openAnother();
+        Transaction todaABase(*outra);
+        try {
+            escreve(5);
+            ADD_FAILURE() << "wrote while another program held the database";
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(e.unavailable()) << e.what();
+        }
+    }
+    escreve(5);
+    EXPECT_EQ(contagem(), 5);
+}
+
+// A statement new to the session is prepared inside a save point with what waits, and one that
+// cannot be prepared leaves the transaction and its writes as they were.
+TEST_F(PrefetchTest, AStatementThatCannotBePreparedLeavesTheTransactionAsItWas) {
+    Transaction t(c(), WriteLock::Declared);
+    c().executeLater(QStringLiteral("insert into orvex.t (id, s) values (3, 'tres')"));
+    EXPECT_THROW(c().execute(QStringLiteral("select nothing from nowhere")), DatabaseError);
+    EXPECT_EQ(contagem(), 3);
+    t.commit();
+    EXPECT_EQ(db.scalar("select s from orvex.t where id = 3").toString(), "tres");
 }
 
 }  // namespace

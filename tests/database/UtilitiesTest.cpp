@@ -143,6 +143,21 @@ TEST_F(Utilities, LayoutUseDateIsRecorded) {
     EXPECT_FALSE(db.scalar("select data_utilizacao from orvex_ven.layout_exp").isNull());
 }
 
+// A printed label writes its layout's row only: it does not wait for another station's box in
+// progress (which shares the write lock), as it would if it took the whole database.
+TEST_F(Utilities, LayoutUseDateDoesNotWaitForAnotherStationsBox) {
+    if (!test::TestDatabase::onServer()) GTEST_SKIP() << "one writer at a time on a file";
+    db.exec("insert into orvex_ven.layout_exp (id_layout_exp) values (4)");
+    db.connection().setBusyTimeout(200);
+    auto estacao = db.openAnother();
+    Transaction caixa(*estacao, WriteLock::Declared);
+    estacao->execute(
+        "insert into orvex.orvex_session (name, c_value, n_value) values ('x', 'y', 0)");
+    EXPECT_NO_THROW(SetaDataUtilizacaoLayout("Data_Base", 4));
+    EXPECT_FALSE(db.scalar("select data_utilizacao from orvex_ven.layout_exp").isNull());
+    caixa.rollback();
+}
+
 struct StationNameCase {
     const char* clientName;  // nullptr: unset
     bool usesComputerName;
