@@ -181,7 +181,8 @@ TEST_P(LabelFailure, TakesBackTheLotEntryOnceWithItsReason) {
     QList<test::ShownMessage> expected = c.messages;
     if (QString(c.name) == u"PortSendFails")
         expected = {{"Problemas ao abrir a porta " + e.portaImpressora + " da impressora !", 20}};
-    ASSERT_EQ(messages.size(), expected.size());
+    ASSERT_EQ(messages.size(), expected.size())
+        << (messages.isEmpty() ? std::string() : messages.front().text.toStdString());
     for (qsizetype i = 0; i < expected.size(); ++i) {
         const bool withError = expected[i].text.endsWith(u'\r');
         EXPECT_EQ(withError ? messages[i].text.left(expected[i].text.size()) : messages[i].text,

@@ -1,6 +1,10 @@
 #include "common/Application.h"
 #include "common/Clock.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,6 +23,19 @@ public:
 
 int main(int argc, char** argv) {
     orvex::pinLocalTimeZone();
+    // A temporary folder of this process's own, inherited by the programs it starts: label spool
+    // files and monitor files named after a box or a date would otherwise meet those of a test
+    // running beside it.
+    // Open to other users as the system's own is: the private servers some tests start there run
+    // under their own accounts.
+    const QTemporaryDir temporaria(QDir::tempPath() + QStringLiteral("/orvex-test-XXXXXX"));
+    if (temporaria.isValid()) {
+        QFile::setPermissions(temporaria.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                     QFile::ExeOwner | QFile::ReadGroup |
+                                                     QFile::ExeGroup | QFile::ReadOther |
+                                                     QFile::ExeOther);
+        qputenv("TMPDIR", temporaria.path().toLocal8Bit());
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The library's application object: exceptions escaping event handlers reach the handler the
     // library installs, as in the host.
