@@ -2,7 +2,6 @@
 
 #include "common/TextRules.h"
 #include "database/Connection.h"
-#include "database/Database.h"
 #include "database/DatabaseError.h"
 #include "database/Query.h"
 
@@ -168,15 +167,13 @@ void InsereClausulaIn(int chave, const Value& value, Connection* conexao) {
 // nor holds them back, and on a server the call goes with the transaction's end (one round
 // trip).
 void SetaDataUtilizacaoLayout(const QString& databaseName, double idLayout) {
-    Connection& connection = Database::connectionNamed(databaseName);
-    Transaction uso(connection, WriteLock::Declared);
-    Params p;
-    p[QStringLiteral("id_layout_exp")] = idLayout;
-    connection.executeLater(
-        QStringLiteral(
-            " begin \n   orvex_ven.pkg_layout_exp.setar_data_utilizacao(:id_layout_exp); "
-            "\n end; "),
-        p);
+    Query q(databaseName);
+    q.setSql(QStringLiteral(" begin "));
+    q.addSql(QStringLiteral("   orvex_ven.pkg_layout_exp.setar_data_utilizacao(:id_layout_exp); "));
+    q.addSql(QStringLiteral(" end; "));
+    q.param(QStringLiteral("ID_LAYOUT_EXP")) = idLayout;
+    Transaction uso(q.connection(), WriteLock::Declared);
+    q.connection().executeLater(q.sql(), q.params());
     uso.commit();
 }
 

@@ -92,11 +92,11 @@ void TProcessoRegistro::ligaEtiquetas(TThreadLeitura& thread) {
         etiqueta_->PreparaEtiqueta(caixa, 1, caixa.numeroCaixa);
     };
     processamento_->ImpressaoErro = [this, t](int quantidade, const QString& idLog, double idioma) {
-        // The layout of the line the box's row was logged on; with no line at all there is no
-        // layout to print.
         // The pre-label's reads, up to the end of its job: one round trip where they repeat
         // the last one's.
         const RepeatedReads::Run leitura(leiturasEtiquetaErro_, processamento_->contexto().banco());
+        // The layout of the line the box's row was logged on; with no line at all there is no
+        // layout to print.
         const int linha = processamento_->LinhaDoLog();
         if (linha == 0) {
             t->monitor().registraErro(

@@ -25,9 +25,8 @@ int main(int argc, char** argv) {
     orvex::pinLocalTimeZone();
     // A temporary folder of this process's own, inherited by the programs it starts: label spool
     // files and monitor files named after a box or a date would otherwise meet those of a test
-    // running beside it.
-    // Open to other users as the system's own is: the private servers some tests start there run
-    // under their own accounts.
+    // running beside it. Other users may pass through it as through the system's own: the
+    // private servers some tests start there run under their own accounts.
     const QTemporaryDir temporaria(QDir::tempPath() + QStringLiteral("/orvex-test-XXXXXX"));
     if (temporaria.isValid()) {
         QFile::setPermissions(temporaria.path(), QFile::ReadOwner | QFile::WriteOwner |
