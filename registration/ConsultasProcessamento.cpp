@@ -500,10 +500,16 @@ const QString ParametroNumeroEtiqueta = QStringLiteral(
     " where p.codigo_empresa = e.codigo_empresa and e.codigo_empresa = :codigo_empresa");
 
 namespace {
-// What an order item produced so far: %1 is the aggregate of its production lot entries.
-QString quantidadeProduzida(const char* agregado) {
+// Closes the order item once what its production lot entries add up to (%1: their count or their
+// weight) reaches its quantity to produce. One write, sent with the box's others: the item's row
+// is only changed when the quantity is reached. Compared in grams, for the sum of the weights
+// carries the binary error of each.
+QString concluiItemAtingido(const char* agregado) {
     return QStringLiteral(
-               "SELECT * FROM (SELECT p.codigo_produto, nvl(i.quantidade_produzir,0)"
+               "update orvex_pcp.item_tabela_pcp set situacao = 'C'\n"
+               " where id_item_tabela_pcp = :id_item_tabela_pcp"
+               " and sequencial_produto = :sequencial_produto\n"
+               "   and exists (SELECT 1 FROM (SELECT nvl(i.quantidade_produzir,0)"
                " quantidade_produzir,\n"
                "                      (SELECT %1 FROM orvex_pcp.lote_entrada l\n"
                "                        WHERE l.id_item_tabela_pcp = i.id_item_tabela_pcp\n"
@@ -511,17 +517,15 @@ QString quantidadeProduzida(const char* agregado) {
                "                 FROM orvex_pcp.item_tabela_pcp i, orvex_ven.produto p\n"
                "                WHERE i.sequencial_produto = p.sequencial_produto\n"
                "                  AND i.id_item_tabela_pcp = :id_item_tabela_pcp\n"
-               "                  AND p.codigo_produto = :codigo_produto)")
+               "                  AND p.codigo_produto = :codigo_produto) q\n"
+               "                WHERE round(q.quantidade_produzir * 1000)"
+               " <= round(nvl(q.quantidade_produzida, 0) * 1000))")
         .arg(QLatin1String(agregado));
 }
 }  // namespace
 
-const QString QuantidadeProduzidaUnidades = quantidadeProduzida("count(1)");
-const QString QuantidadeProduzidaPeso = quantidadeProduzida("sum(peso)");
-
-const QString ConcluiItem = QStringLiteral(
-    "update orvex_pcp.item_tabela_pcp set situacao = 'C'\n"
-    " where id_item_tabela_pcp = :id_item_tabela_pcp and sequencial_produto = :sequencial_produto");
+const QString ConcluiItemAtingidoUnidades = concluiItemAtingido("count(1)");
+const QString ConcluiItemAtingidoPeso = concluiItemAtingido("sum(peso)");
 
 const QString SomaPesoLoteSeparacao = QStringLiteral(
     "UPDATE ORVEX_PCP.LOTE_SEPARACAO\n"

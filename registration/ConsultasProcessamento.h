@@ -66,9 +66,9 @@ extern const QString ControlePecaPorOrdemVenda;
 extern const QString ControlePecaMercadoInterno;
 extern const QString CodigoFabricaLinha;
 extern const QString ParametroNumeroEtiqueta;
-extern const QString QuantidadeProduzidaUnidades;
-extern const QString QuantidadeProduzidaPeso;
-extern const QString ConcluiItem;
+// Close the order item when its quantity is reached: by its boxes, or by their weight.
+extern const QString ConcluiItemAtingidoUnidades;
+extern const QString ConcluiItemAtingidoPeso;
 // Adds the box's weight (or a box's change of weight) inside the statement, so that a concurrent
 // box is never lost; the total is kept to the gram.
 extern const QString SomaPesoLoteSeparacao;

@@ -80,25 +80,16 @@ void TPassosCaixa::GravaLoteEntrada(TEspecieMovimento& especie) {
 }
 
 // Closes the order item once the quantity to produce is reached (boxes for unit items, kg
-// otherwise).
+// otherwise). A write the box does not wait for: it goes with the box's commit.
 void TPassosCaixa::VerificaQuantidadeProduzida() {
     const bool porUnidade = caixa_.detalhesProduto[s("tipo_unidade_medida")].toString() == u"U";
-    const Value item = caixa_.ordemProducao[s("ID_ITEM_TABELA_PCP")];
     Params p;
-    p[s("id_item_tabela_pcp")] = item;
+    p[s("id_item_tabela_pcp")] = caixa_.ordemProducao[s("ID_ITEM_TABELA_PCP")];
+    p[s("sequencial_produto")] = caixa_.FSequencialProduto;
     p[s("codigo_produto")] = caixa_.FCodigoProduto;
-    const TRegistro produzido = banco_.primeiraLinha(
-        porUnidade ? consultas::QuantidadeProduzidaUnidades : consultas::QuantidadeProduzidaPeso,
+    banco_.executa(
+        porUnidade ? consultas::ConcluiItemAtingidoUnidades : consultas::ConcluiItemAtingidoPeso,
         p);
-    if (!produzido.existe()) return;
-    // The sum of the weights carries the binary error of each: compared in grams.
-    if (caixa::gramas(produzido[s("quantidade_produzir")].toDouble()) >
-        caixa::gramas(produzido[s("quantidade_produzida")].toDouble()))
-        return;
-    Params conclui;
-    conclui[s("id_item_tabela_pcp")] = item;
-    conclui[s("sequencial_produto")] = caixa_.FSequencialProduto;
-    banco_.executa(consultas::ConcluiItem, conclui);
 }
 
 // A new box number: the sequence in the company's number format, with the line's factory code

@@ -343,23 +343,46 @@ TEST_F(PlantaRegistro, BoxBeforeTheDayStartsBelongsToThePreviousDay) {
     EXPECT_EQ(caixa.data_producao.toDateTime(), QDateTime(QDate(2026, 3, 10), QTime(0, 0)));
 }
 
+// The item closes with the box that reaches its quantity, counted in boxes for a unit item and
+// in kg otherwise; a sum of weights that reaches it only to the gram still closes it.
 TEST_F(PlantaRegistro, OrderItemClosesWhenItsQuantityIsReached) {
-    db.exec(
-        QStringLiteral("update orvex_pcp.item_tabela_pcp set quantidade_produzir = 30 where "
-                       "id_item_tabela_pcp = 5011"));
-    TProcessamentoCaixa processo(contextoPlanta(db.connection()));
-    processo.ProcessaCaixa(stringCaixa(1001, 3000000001, 4, 20000));
-    EXPECT_EQ(
-        valor(QStringLiteral(
-                  "select situacao from orvex_pcp.item_tabela_pcp where id_item_tabela_pcp = 5011"))
-            .toString(),
-        QStringLiteral("A"));
-    processo.ProcessaCaixa(stringCaixa(1001, 3000000002, 4, 20000));
-    EXPECT_EQ(
-        valor(QStringLiteral(
-                  "select situacao from orvex_pcp.item_tabela_pcp where id_item_tabela_pcp = 5011"))
-            .toString(),
-        QStringLiteral("C"));
+    struct Caso {
+        const char* unidade;
+        const char* quantidade;
+        int gramasPorCaixa;
+        QStringList situacoes;  // the item's after each box
+    };
+    const Caso casos[] = {
+        {"P", "30", 20000, {"A", "C"}},
+        {"U", "2", 20000, {"A", "C"}},
+        {"U", "3", 20000, {"A", "A"}},
+        {"P", "50.1", 17700, {"A", "A", "C"}},  // 16.7 kg net each
+    };
+    qint64 preEtiqueta = 3000000000;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(std::string(caso.unidade) + " " + caso.quantidade);
+        db.exec(QStringLiteral("delete from orvex_pcp.producao_automatica"));
+        db.exec(QStringLiteral("delete from orvex_pcp.lote_entrada"));
+        db.exec(QStringLiteral("update orvex_pcp.item_tabela_pcp set situacao = 'A', "
+                               "tipo_unidade_medida = '%1', quantidade_produzir = %2 where "
+                               "id_item_tabela_pcp = 5011")
+                    .arg(QLatin1String(caso.unidade), QLatin1String(caso.quantidade)));
+        TProcessamentoCaixa processo(contextoPlanta(db.connection()));
+        QStringList situacoes;
+        for (qsizetype caixa = 0; caixa < caso.situacoes.size(); ++caixa) {
+            const TCaixa& c =
+                processo.ProcessaCaixa(stringCaixa(1001, ++preEtiqueta, 4, caso.gramasPorCaixa));
+            ASSERT_TRUE(c.vERRO.isEmpty()) << c.vERRO.texto().toStdString();
+            situacoes << valor(QStringLiteral("select situacao from orvex_pcp.item_tabela_pcp "
+                                              "where id_item_tabela_pcp = 5011"))
+                             .toString();
+        }
+        EXPECT_EQ(situacoes, caso.situacoes)
+            << valor(QStringLiteral("select sum(peso) from orvex_pcp.lote_entrada where "
+                                    "id_item_tabela_pcp = 5011"))
+                   .toString()
+                   .toStdString();
+    }
 }
 
 // A box's reads are foreseen from the last box of its product and sent ahead with its first
