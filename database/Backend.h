@@ -64,6 +64,11 @@ public:
     // transaction, and a failure there is left to the read when it is run. On an engine without
     // round trips nothing is done: every read runs when it is run.
     virtual void prefetch(const std::vector<Read>& reads) { (void)reads; }
+    // Reads expected right after the current transaction: sent with its end, behind it, and
+    // answered as reads sent ahead outside a transaction (see prefetch). They go only when the
+    // transaction commits; a failure of theirs is left to the read when it is run. Outside a
+    // transaction, and on an engine without round trips, nothing is done.
+    virtual void prefetchAfterCommit(const std::vector<Read>& reads) { (void)reads; }
     // Transactions nest: the outermost takes the write lock (shared, for a transaction that
     // declares its locks), inner ones are save points.
     virtual void begin(WriteLock lock) = 0;

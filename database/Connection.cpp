@@ -56,6 +56,11 @@ void Connection::prefetch(const std::vector<Backend::Read>& reads) {
     backend_->prefetch(reads);
 }
 
+void Connection::prefetchAfterCommit(const std::vector<Backend::Read>& reads) {
+    std::lock_guard lock(mutex_);
+    backend_->prefetchAfterCommit(reads);
+}
+
 void Connection::runScript(const QString& script, const Params& params) {
     Transaction t(*this);
     for (const QString& statement : sql::splitScript(script)) {

@@ -40,6 +40,8 @@ public:
     void executeLater(const QString& sql, const Params& params = {});
     // Reads about to run, sent together where that saves round trips (see Backend::prefetch).
     void prefetch(const std::vector<Backend::Read>& reads);
+    // Reads sent with the current transaction's end (see Backend::prefetchAfterCommit).
+    void prefetchAfterCommit(const std::vector<Backend::Read>& reads);
     // While `into` is set, every statement run through execute() is added to it (up to
     // kMostRecorded), from any thread: what a piece of work reads, to be sent ahead when that
     // work comes again (see prefetch). Null stops the recording.

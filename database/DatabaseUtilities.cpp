@@ -172,9 +172,10 @@ void SetaDataUtilizacaoLayout(const QString& databaseName, double idLayout) {
     q.addSql(QStringLiteral("   orvex_ven.pkg_layout_exp.setar_data_utilizacao(:id_layout_exp); "));
     q.addSql(QStringLiteral(" end; "));
     q.param(QStringLiteral("ID_LAYOUT_EXP")) = idLayout;
+    // Inside a transaction of the caller's, it goes with that one's end.
     Transaction uso(q.connection(), WriteLock::Declared);
     q.connection().executeLater(q.sql(), q.params());
-    uso.commit();
+    uso.commitLater();
 }
 
 QString NomeEstacao() {

@@ -15,4 +15,9 @@ RepeatedReads::Run::~Run() {
     reads_.last_[key_] = std::move(recorded_);
 }
 
+void RepeatedReads::sendAfterCommit(Connection& connection, const QString& key) const {
+    const auto last = last_.find(key);
+    if (last != last_.end()) connection.prefetchAfterCommit(last->second);
+}
+
 }  // namespace orvex

@@ -29,6 +29,10 @@ public:
         std::vector<Backend::Read> recorded_;
     };
 
+    // The reads of the key's last run go with the end of the connection's current transaction,
+    // when that work follows it (see Connection::prefetchAfterCommit).
+    void sendAfterCommit(Connection& connection, const QString& key) const;
+
 private:
     // Keys beyond this many start the memory afresh.
     static constexpr std::size_t kMostKeys = 64;

@@ -177,12 +177,15 @@ void preencheLayoutZPL(const TParametrosEtiquetaList& parametros, const QString&
 
 bool ImprimeLayoutZPL(const TParametrosEtiquetaList& parametros, const QString& porta,
                       const QString& queryOverride, const QString& resolutionOverride,
-                      double idLayout) {
+                      double idLayout, const std::function<void()>& registraUso) {
     preencheLayoutZPL(parametros, queryOverride, resolutionOverride, idLayout,
                       [&](const QString& etiqueta) {
                           EnviaZPLPorta(etiqueta, porta);
                           avisaEtiquetaImpressa(etiqueta.toUtf8());
-                          SetaDataUtilizacaoLayout(QStringLiteral("Data_Base"), idLayout);
+                          if (registraUso)
+                              registraUso();
+                          else
+                              SetaDataUtilizacaoLayout(QStringLiteral("Data_Base"), idLayout);
                       });
     return true;
 }

@@ -80,10 +80,12 @@ void preencheLayoutZPL(const TParametrosEtiquetaList& parametros, const QString&
 // Prints one label per row of the layout's query (or of queryOverride when it is not empty) on
 // the port, with the template of the station's printer resolution (or resolutionOverride: "1"
 // 203 dpi, "2" 300 dpi, "3" 600 dpi). Returns true; every problem raises LabelPrintError. Labels
-// of earlier rows have been sent when a later row fails.
+// of earlier rows have been sent when a later row fails. Each label sent writes the layout's
+// use (SetaDataUtilizacaoLayout), or, when `registraUso` is given, calls it to have that use
+// written later.
 bool ImprimeLayoutZPL(const TParametrosEtiquetaList& parametros, const QString& porta,
                       const QString& queryOverride, const QString& resolutionOverride,
-                      double idLayout);
+                      double idLayout, const std::function<void()>& registraUso = {});
 
 // Sends one label text to a port: nothing when the text is blank; "GENERIC" (any case) raw to
 // the first printer whose name contains "GENERIC", else the default printer; exactly "TSPRN"

@@ -1,6 +1,8 @@
 #include "labels/U_GeraEtiquetaProducao.h"
 
 #include "common/TextRules.h"
+#include "database/Database.h"
+#include "database/DatabaseUtilities.h"
 #include "database/Query.h"
 #include "labels/LabelParameters.h"
 #include "labels/LabelText.h"
@@ -13,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace orvex {
@@ -336,6 +340,8 @@ void TGeraEtiquetaTesteira::IniciaProcesso() {
 }
 
 void TGeraEtiquetaTesteira::processaEtiqueta() {
+    // What was sent is recorded even when the label ends by an error.
+    auto escritas = qScopeGuard([this] { registraEscritasImpressa(false); });
     ++etiqueta.iteracaoEtiquetas;
     atualizaNumeroCaixa();
     validouEtq = true;
@@ -350,11 +356,10 @@ void TGeraEtiquetaTesteira::processaEtiqueta() {
     atualizaTelaAposEtiqueta();
     etiqueta.retornoValidacaoTesteira =
         validouEtq && (etiquetaImpressa || !etiqueta.imprimeTesteira);
-    if (etiqueta.retornoValidacaoTesteira) {
-        ++concluded_;
-        avisaImpressa();
-        confirmaPesagem();
-    }
+    if (etiqueta.retornoValidacaoTesteira) ++concluded_;
+    escritas.dismiss();
+    registraEscritasImpressa(etiqueta.retornoValidacaoTesteira);
+    if (etiqueta.retornoValidacaoTesteira) confirmaPesagem();
 }
 
 // The caller's box number serves the first label only; "ISENTO" (exempt) serves them all.
@@ -446,7 +451,8 @@ bool TGeraEtiquetaTesteira::imprimeLayoutZpl(const LayoutHeader& header) {
         const TParametrosEtiquetaList parametros =
             labelParameters(header.sql, etiqueta, quantidadeEtiquetasInternas);
         return ImprimeLayoutZPL(parametros, etiqueta.portaImpressora, etiqueta.sqlFixaImpressao, {},
-                                header.idLayout);
+                                header.idLayout,
+                                [this, id = header.idLayout] { layoutsUsados_.push_back(id); });
     } catch (const PrinterNotReady& error) {
         defineMotivoFalha(error.condition());
         mostraMensagem(errorText(error), 20);
@@ -466,10 +472,20 @@ void TGeraEtiquetaTesteira::atualizaTelaAposEtiqueta() {
     naTela(etiqueta.Q_SaldoProducao, &TGeraEtiquetaTesteira::ReabreSaldoProducao);
 }
 
-void TGeraEtiquetaTesteira::avisaImpressa() {
-    if (!etiqueta.aoImprimir) return;
+// What the record's labels leave once sent: the use of their layouts and, for a label printed,
+// its mark (`impressa`). One declared transaction, sent at its end (one round trip on a server),
+// held across no printing and no wait for the screen. Bookkeeping: a failure is told, and takes no
+// label back.
+void TGeraEtiquetaTesteira::registraEscritasImpressa(bool impressa) {
+    const std::vector<double> usados = std::exchange(layoutsUsados_, {});
+    const bool marca = impressa && etiqueta.aoImprimir;
+    if (usados.empty() && !marca) return;
     try {
-        etiqueta.aoImprimir();
+        Transaction escritas(Database::connectionNamed(dataBaseNameThread), WriteLock::Declared);
+        for (const double idLayout : usados)
+            SetaDataUtilizacaoLayout(QStringLiteral("Data_Base"), idLayout);
+        if (marca) etiqueta.aoImprimir();
+        escritas.commit();
     } catch (const std::exception& e) {
         qWarning().noquote() << "A printed label could not be recorded:" << e.what();
     }

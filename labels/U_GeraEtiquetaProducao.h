@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace orvex {
 
@@ -141,6 +142,10 @@ protected:
 private:
     TGeraEtiquetaTesteira(const TEtiqueta& etq, bool etqInterna);
 
+    // The layouts of the labels sent for the current record, one entry per label: their use is
+    // written with the record's printed mark.
+    std::vector<double> layoutsUsados_;
+
     // True when every label was gone through; false when the job was asked to stop.
     bool Execute();
     void IniciaProcesso();
@@ -154,7 +159,7 @@ private:
     bool imprimeLayoutZpl(const LayoutHeader& header);
     LayoutHeader leCabecalhoLayout(double idLayout);
     void confirmaPesagem();
-    void avisaImpressa();
+    void registraEscritasImpressa(bool impressa);
     void atualizaTelaAposEtiqueta();
 
     // Runs a main-thread routine when the screen object it refreshes was given.

@@ -112,6 +112,7 @@ void TProcessamentoCaixa::GravaCaixaNumaTransacao() {
         if (caixa_.vERRO.isEmpty()) SeparaERegistra(passos);
         if (!caixa_.vERRO.isEmpty()) GravaFalha();
     }
+    if (caixa_.registrada() && caixa_.vERRO.isEmpty() && PreveEtiqueta) PreveEtiqueta(caixa_);
     transacao.commit();
     respostasEntregues_.clear();
 }

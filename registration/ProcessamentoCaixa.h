@@ -138,6 +138,8 @@ public:
     // Prepares and prints the label of a registered box (after its rows are committed); sets
     // caixa.vERRO to ERROR_9992 (after logging its own row) when the label was not printed.
     std::function<void(TCaixa& caixa)> PreparaEtiqueta;
+    // Called before a registered box's rows are committed, for what its label will read.
+    std::function<void(const TCaixa& caixa)> PreveEtiqueta;
     // Prints the error pre-label of a failed box: number of labels, the log row's id as text and
     // the label language.
     std::function<void(int quantidade, const QString& idLog, double idioma)> ImpressaoErro;

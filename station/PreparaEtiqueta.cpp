@@ -77,6 +77,11 @@ void TPreparaEtiqueta::PreparaEtiqueta(TCaixa& caixa, int qtdEtiquetas,
     if (!desfecho.impressa) registraFalha(caixa, desfecho.motivo);
 }
 
+void TPreparaEtiqueta::PreveEtiqueta(const TCaixa& caixa) {
+    if (caixa.FCodigoProduto.trimmed().isEmpty()) return;
+    leituras_.sendAfterCommit(banco_.conexao(), caixa.FCodigoProduto);
+}
+
 TAguardaEtiqueta TPreparaEtiqueta::iniciaTrabalho(const TCaixa& caixa, int qtdEtiquetas,
                                                   const QString& numeroCaixa) const {
     TEtiqueta etiqueta = MontaEtiqueta(caixa, qtdEtiquetas, numeroCaixa);
@@ -93,10 +98,11 @@ std::function<void()> TPreparaEtiqueta::registraImpressao(const Value& preEtique
     return [banco = banco_, preEtiqueta] {
         Params p;
         p[s("id_pre_etiqueta")] = preEtiqueta;
-        // The box's own mark: other stations' boxes go on meanwhile.
+        // The box's own mark: other stations' boxes go on meanwhile. Inside the label job's
+        // writes it goes with their end.
         Transaction marca(banco.conexao(), WriteLock::Declared);
         banco.executa(consultas::MarcaRespostaImpressa, p);
-        marca.commit();
+        marca.commitLater();
     };
 }
 

@@ -42,6 +42,9 @@ public:
     // fail: the box's error becomes ERROR_9992 and a log row says so; nothing is raised then. A
     // failure to write that log row is raised.
     void PreparaEtiqueta(TCaixa& caixa, int qtdEtiquetas, const QString& numeroCaixa);
+    // Called before the box's rows are committed: the label's reads, foreseen from the last
+    // label of its product, go with the commit.
+    void PreveEtiqueta(const TCaixa& caixa);
 
     // The label record of a registered box; raises on a database error.
     TEtiqueta MontaEtiqueta(const TCaixa& caixa, int qtdEtiquetas,

@@ -91,6 +91,9 @@ void TProcessoRegistro::ligaEtiquetas(TThreadLeitura& thread) {
     processamento_->PreparaEtiqueta = [this](TCaixa& caixa) {
         etiqueta_->PreparaEtiqueta(caixa, 1, caixa.numeroCaixa);
     };
+    processamento_->PreveEtiqueta = [this](const TCaixa& caixa) {
+        etiqueta_->PreveEtiqueta(caixa);
+    };
     processamento_->ImpressaoErro = [this, t](int quantidade, const QString& idLog, double idioma) {
         // The pre-label's reads, up to the end of its job: one round trip where they repeat
         // the last one's.

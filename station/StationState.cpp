@@ -23,13 +23,17 @@ const QString kUpdate = QStringLiteral(
     "       data_atualizacao = sysdate\n"
     " where id_linha_producao = :id_linha_producao");
 
+// Only when the line has no row yet: with the update before it, both go with the transaction's
+// end, without waiting for the update's count.
 const QString kInsert = QStringLiteral(
     "insert into orvex_estacao.estado_estacao (id_linha_producao, nome_estacao, processo,\n"
     "       estado, status, filas, banco_disponivel, ultima_caixa, versao, duracao_buckets,\n"
     "       caixas_medidas, soma_duracao, data_atualizacao)\n"
-    "values (:id_linha_producao, :nome_estacao, :processo, :estado, :status, :filas,\n"
-    "        :banco_disponivel, :ultima_caixa, :versao, :duracao_buckets, :caixas_medidas,\n"
-    "        :soma_duracao, sysdate)");
+    "select :id_linha_producao, :nome_estacao, :processo, :estado, :status, :filas,\n"
+    "       :banco_disponivel, :ultima_caixa, :versao, :duracao_buckets, :caixas_medidas,\n"
+    "       :soma_duracao, sysdate from dual\n"
+    " where not exists (select 1 from orvex_estacao.estado_estacao\n"
+    "                    where id_linha_producao = :id_linha_producao)");
 
 Params paramsOf(const StationState::Row& r) {
     Params p;
@@ -161,7 +165,8 @@ void StationState::write(Connection& connection, const Row& row) {
     const Params p = paramsOf(row);
     // The line's own row: the boxes of other stations go on meanwhile.
     Transaction t(connection, WriteLock::Declared);
-    if (connection.execute(kUpdate, p).rowsAffected == 0) connection.execute(kInsert, p);
+    connection.executeLater(kUpdate, p);
+    connection.executeLater(kInsert, p);
     t.commit();
 }
 

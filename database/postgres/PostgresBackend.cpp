@@ -222,6 +222,7 @@ void PostgresBackend::connect() {
     translations_.clear();
     pending_.clear();
     prefetched_.clear();
+    afterCommit_.clear();
     sessionSent_ = false;
     sessionInList_ = false;
     dialect_.useSessionInList(false);
@@ -591,7 +592,8 @@ void PostgresBackend::send(const Outgoing& o) {
 // The pending statements and then `reads` in one round trip. The answer of each read goes to
 // (*results)[i] (the caller's to clear); the first failure is raised once every answer was read,
 // for after a failure the server skips the rest. With `readFailure`, the failure of one of the
-// reads is handed there instead (the caller's to clear), and `results` is left empty.
+// reads is handed there instead (the caller's to clear), and `results` keeps the answers before
+// it (null from it on).
 void PostgresBackend::sendPipeline(const std::vector<Outgoing>& reads,
                                    std::vector<pg_result*>* results, pg_result** readFailure) {
     std::vector<Outgoing> batch = std::move(pending_);
@@ -651,6 +653,10 @@ void PostgresBackend::sendPipeline(const std::vector<Outgoing>& reads,
     PQexitPipelineMode(conn_);
     const bool stuck = PQpipelineStatus(conn_) != PQ_PIPELINE_OFF;
     if (!failure && !lost && !stuck) return;
+    if (readFailure && failure && failedInReads && !lost && !stuck) {
+        *readFailure = failure;
+        return;
+    }
     if (results) {
         for (pg_result*& r : *results) PQclear(r);
         results->clear();
@@ -665,10 +671,6 @@ void PostgresBackend::sendPipeline(const std::vector<Outgoing>& reads,
         conn_ = nullptr;
         throw DatabaseError(why + QStringLiteral("\n") + failedText,
                             DatabaseError::Kind::Unavailable);
-    }
-    if (readFailure && failure && failedInReads && !lost) {
-        *readFailure = failure;
-        return;
     }
     fail(failure, failure ? failedText : QStringLiteral("the server did not answer"));
 }
@@ -692,6 +694,7 @@ pg_result* PostgresBackend::prepareInSavePoint(const QByteArray& name, const QBy
         PQclear(results[1]);
         return results[0];
     }
+    for (pg_result* r : results) PQclear(r);
     if (PQstatus(conn_) == CONNECTION_OK) {
         try {
             command(QStringLiteral("ROLLBACK TO SAVEPOINT orvex_prepare"));
@@ -885,22 +888,40 @@ void PostgresBackend::prefetch(const std::vector<Read>& reads) {
     }
 }
 
+void PostgresBackend::prefetchAfterCommit(const std::vector<Read>& reads) {
+    if (depth_ == 0) return;
+    afterCommit_.insert(afterCommit_.end(), reads.begin(), reads.end());
+}
+
 void PostgresBackend::sendAhead(const std::vector<Read>& reads) {
     syncSession();
-    struct Ahead {
-        const EngineStatement* statement;
-        const Read* read;
-        qsizetype rows;
-        QByteArray key;
-    };
     std::vector<Outgoing> out;
+    const std::vector<Ahead> ahead = readsToSend(reads, out, false);
+    if (out.empty()) return;
+    std::vector<pg_result*> results;
+    sendPipeline(out, &results);
+    keepAnswers(ahead, results);
+}
+
+// The reads that can be sent ahead, added to `out`: those not answered already.
+// With `leaveFailing`, a read that cannot even be prepared is left out, to fail when it is run
+// (a transaction is back at its save point then).
+std::vector<PostgresBackend::Ahead> PostgresBackend::readsToSend(const std::vector<Read>& reads,
+                                                                 std::vector<Outgoing>& out,
+                                                                 bool leaveFailing) {
     std::vector<Ahead> ahead;
     for (const Read& read : reads) {
         const Translation& tr = translation(read.sql);
         if (!prefetchable(tr, read.keptAcrossWrites)) continue;
         const EngineStatement& es = tr.statements.front();
         const qsizetype rows = rowsToRead(tr, es, read.maxRows);
-        Outgoing o = outgoing(es, read.params);
+        Outgoing o;
+        try {
+            o = outgoing(es, read.params);
+        } catch (const DatabaseError& e) {
+            if (!leaveFailing || e.unavailable()) throw;
+            continue;
+        }
         QByteArray key = prefetchKey(o, rows);
         // A read whose answer is already here is not sent again; each sequence value is a draw
         // of its own.
@@ -911,16 +932,23 @@ void PostgresBackend::sendAhead(const std::vector<Read>& reads) {
         out.push_back(std::move(o));
         ahead.push_back({&es, &read, rows, std::move(key)});
     }
-    if (out.empty()) return;
-    statementsRun_ += static_cast<qint64>(out.size());
-    std::vector<pg_result*> results;
-    sendPipeline(out, &results);
+    statementsRun_ += static_cast<qint64>(ahead.size());
+    return ahead;
+}
+
+// Keeps the answers of the reads sent ahead, the last ones of `answers` (which are cleared); a
+// read without an answer (it failed) is left to run when it is asked for.
+void PostgresBackend::keepAnswers(const std::vector<Ahead>& ahead,
+                                  std::vector<pg_result*>& answers) {
+    const std::size_t first = answers.size() - ahead.size();
     // Each answer is cleared once converted, or here should a conversion fail.
     std::vector<std::unique_ptr<pg_result, decltype(&PQclear)>> guards;
-    for (pg_result* r : results) guards.emplace_back(r, &PQclear);
+    for (pg_result* r : answers) guards.emplace_back(r, &PQclear);
+    answers.clear();
     for (std::size_t i = 0; i < ahead.size(); ++i) {
+        pg_result* r = guards[first + i].release();
+        if (!r) continue;
         const Ahead& a = ahead[i];
-        pg_result* r = guards[i].release();
         prefetched_.push_back(
             {a.key, resultOf(r, *a.statement, a.read->params, a.rows), a.read->keptAcrossWrites});
     }
@@ -961,6 +989,7 @@ void PostgresBackend::begin(WriteLock lock) {
         ensureConnected();
         // What was read ahead outside is older than the transaction's locks.
         dropPrefetched(true);
+        afterCommit_.clear();
         if (lock == WriteLock::Whole) {
             try {
                 command(
@@ -1002,13 +1031,32 @@ void PostgresBackend::commit() {
     if (depth_ == 0) throw DatabaseError("Commit without a transaction");
     if (depth_ == 1) {
         dropPrefetched(true);
-        pg_result* r = roundTrip(commandOutgoing(QStringLiteral("COMMIT")));
+        const std::vector<Read> after = std::move(afterCommit_);
+        afterCommit_.clear();
+        std::vector<Outgoing> out{commandOutgoing(QStringLiteral("COMMIT"))};
+        const std::vector<Ahead> ahead = readsToSend(after, out, true);
+        std::vector<pg_result*> results;
+        pg_result* readFailure = nullptr;
+        sendPipeline(out, &results, &readFailure);
+        pg_result* committed = results.front();
+        results.erase(results.begin());
+        if (!committed) {
+            // The COMMIT itself failed: raised as any statement's failure (the caller rolls back).
+            for (pg_result* r : results) PQclear(r);
+            fail(readFailure, QStringLiteral("COMMIT"));
+        }
+        // A read behind it that failed is left to fail when it is run.
+        PQclear(readFailure);
         // COMMIT of a failed transaction answers success and rolls back: that is a failure here.
-        const bool failed = QByteArray(PQcmdStatus(r)) == "ROLLBACK";
-        PQclear(r);
+        const bool failed = QByteArray(PQcmdStatus(committed)) == "ROLLBACK";
+        PQclear(committed);
         --depth_;
         declared_ = false;
-        if (failed) throw DatabaseError("The transaction failed and was rolled back");
+        if (failed) {
+            for (pg_result* r : results) PQclear(r);
+            throw DatabaseError("The transaction failed and was rolled back");
+        }
+        keepAnswers(ahead, results);
         return;
     }
     const Outgoing release =
@@ -1039,6 +1087,7 @@ void PostgresBackend::commitLater() {
 void PostgresBackend::rollback() {
     if (depth_ == 0) throw DatabaseError("Rollback without a transaction");
     dropPrefetched(true);
+    if (depth_ == 1) afterCommit_.clear();
     --depth_;
     // A connection that is gone took its transaction with it.
     if (PQstatus(conn_) != CONNECTION_OK) {

@@ -32,6 +32,7 @@ public:
     void begin(WriteLock lock) override;
     void takeLocks(const std::vector<qint64>& keys) override;
     void prefetch(const std::vector<Read>& reads) override;
+    void prefetchAfterCommit(const std::vector<Read>& reads) override;
     void commit() override;
     void commitLater() override;
     void rollback() override;
@@ -97,6 +98,16 @@ private:
     ResultSet resultOf(pg_result* r, const EngineStatement& es, const Params& params,
                        qsizetype maxRows);
     void sendAhead(const std::vector<Read>& reads);
+    // A read sent ahead, waiting for its answer.
+    struct Ahead {
+        const EngineStatement* statement;
+        const Read* read;
+        qsizetype rows;
+        QByteArray key;
+    };
+    std::vector<Ahead> readsToSend(const std::vector<Read>& reads, std::vector<Outgoing>& out,
+                                   bool leaveFailing);
+    void keepAnswers(const std::vector<Ahead>& ahead, std::vector<pg_result*>& answers);
     static bool prefetchable(const Translation& tr, bool keptAcrossWrites);
     QByteArray prefetchKey(const Outgoing& o, qsizetype maxRows) const;
     std::optional<ResultSet> takePrefetched(const Translation& tr, const Params& params,
@@ -125,6 +136,8 @@ private:
         bool keptAcrossWrites = false;
     };
     std::vector<Prefetched> prefetched_;
+    // Reads to send behind the transaction's COMMIT (see Backend::prefetchAfterCommit).
+    std::vector<Read> afterCommit_;
     int lockTimeoutMs_ = kDefaultLockTimeoutMs;
     // The session settings last sent to the server.
     QString sentCompany_, sentClock_;

@@ -200,6 +200,35 @@ TEST_F(PrefetchTest, ADeclaredTransactionCostsNoRoundTripOfItsOwn) {
     EXPECT_EQ(contagem(), 5);
 }
 
+// Reads sent behind a transaction's end see what it wrote and cost no round trip of their own; a
+// read there that fails, even to be prepared, fails only when it is run, and the transaction
+// still commits. A transaction that fails takes them with it.
+TEST_F(PrefetchTest, ReadsSentBehindACommitSeeItsWritesAndCostNoRoundTripOfTheirOwn) {
+    porId(1);
+    contagem();
+    const QString errada = QStringLiteral("select nothing from nowhere");
+    const auto escreveELe = [&](int n) {
+        Transaction t(c(), WriteLock::Declared);
+        c().executeLater(QStringLiteral("insert into orvex.t (id, s) values (:id, 'x')"), id(n));
+        c().prefetchAfterCommit({primeira(kContagem), primeira(errada), primeira(kPorId, id(n))});
+        t.commit();
+    };
+    escreveELe(3);
+    const qint64 antes = idas();
+    EXPECT_EQ(contagem(), 3);
+    EXPECT_EQ(porId(3), "x");
+    if (test::TestDatabase::onServer()) {
+        EXPECT_EQ(idas() - antes, 0);
+    }
+    EXPECT_THROW(c().execute(errada), DatabaseError);
+    EXPECT_EQ(porId(1), "um");
+
+    EXPECT_THROW(escreveELe(1), DatabaseError);
+    auto outra = db.openAnother();
+    outra->execute(QStringLiteral("insert into orvex.t (id, s) values (4, 'quatro')"));
+    EXPECT_EQ(contagem(), 4);
+}
+
 // A statement new to the session is prepared inside a save point with what waits, and one that
 // cannot be prepared leaves the transaction and its writes as they were.
 TEST_F(PrefetchTest, AStatementThatCannotBePreparedLeavesTheTransactionAsItWas) {

@@ -82,9 +82,12 @@ protected:
     // Registers one box with its label prepared by `prepara`.
     const TCaixa& registra(TProcessamentoCaixa& processo, TPreparaEtiqueta& prepara,
                            const QString& FRetorno) {
-        processo.PreparaEtiqueta = [&prepara](TCaixa& caixa) {
+        processo.PreparaEtiqueta = [this, &prepara](TCaixa& caixa) {
+            const qint64 antes = db.connection().backend().roundTrips();
             prepara.PreparaEtiqueta(caixa, 1, caixa.numeroCaixa);
+            idasDaEtiqueta = db.connection().backend().roundTrips() - antes;
         };
+        processo.PreveEtiqueta = [&prepara](const TCaixa& caixa) { prepara.PreveEtiqueta(caixa); };
         return processo.ProcessaCaixa(FRetorno);
     }
 
@@ -95,6 +98,9 @@ protected:
         EXPECT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.texto().toStdString();
         return caixa;
     }
+
+    // Round trips to the server of the last label, from its start to the end of its job.
+    qint64 idasDaEtiqueta = 0;
 
     qlonglong logsComErro9992() {
         return db
@@ -623,6 +629,42 @@ TEST_F(EtiquetaNaPorta, TheLabelOfARegisteredBoxCarriesItsLotEntry) {
     EXPECT_EQ(conteudo(porta), "^XA^FDLote 1^FS^FDCaixa 00000001^FS^XZ\r\n");
     EXPECT_EQ(respostas, QStringList{m::RespostaTorfresmaOk});
     EXPECT_TRUE(mensagens.isEmpty()) << mensagens.join(u'\n').toStdString();
+}
+
+// A label's reads foreseen from the product's last label go with the box's commit; what it
+// writes once printed (the layout's use, the box's mark) goes in one transaction. Left: its data
+// query, whose values are the box's own, and those writes.
+TEST_F(EtiquetaNaPorta, ALabelAfterTheFirstOfItsProductCostsTwoRoundTripsOnTheServer) {
+    const QString porta = pasta.filePath(s("impressora.zpl"));
+    iniciaEstacao(porta);
+    ASSERT_EQ(registra(*processo, *prepara, stringCaixa(1001, 1000000001, 4, 20000)).vERRO,
+              QString());
+    ASSERT_EQ(registra(*processo, *prepara, stringCaixa(1001, 1000000002, 4, 20000)).vERRO,
+              QString());
+    if (test::TestDatabase::onServer()) {
+        EXPECT_EQ(idasDaEtiqueta, 2);
+    }
+    // The first box's mark is gone with its delivered reply; the second's is marked printed.
+    EXPECT_EQ(linhas(db.connection(), s("select id_pre_etiqueta, impressa from"
+                                        " orvex_estacao.resposta_pendente order by 1")),
+              (QList<QStringList>{{"1000000002", "1"}}));
+    EXPECT_FALSE(
+        db.scalar("select data_utilizacao from orvex_ven.layout_exp where id_layout_exp = 1")
+            .isNull());
+}
+
+// The layout's use is bookkeeping: a label that was sent stays printed when it cannot be
+// written, and the box is answered as labelled.
+TEST_F(EtiquetaNaPorta, ALayoutsUseThatCannotBeWrittenTakesNoPrintedLabelBack) {
+    db.exec(s("alter table orvex_ven.layout_exp rename column data_utilizacao to uso_anterior"));
+    const QString porta = pasta.filePath(s("impressora.zpl"));
+
+    const TCaixa& caixa = registraComPorta(porta);
+
+    EXPECT_TRUE(caixa.vERRO.isEmpty()) << caixa.vERRO.texto().toStdString();
+    EXPECT_EQ(conteudo(porta), "^XA^FDLote 1^FS^FDCaixa 00000001^FS^XZ\r\n");
+    EXPECT_EQ(respostas, QStringList{m::RespostaTorfresmaOk});
+    EXPECT_EQ(logsComErro9992(), 0);
 }
 
 // A label that did not print leaves the box in stock without its label: the box is reported as
