@@ -57,11 +57,11 @@ function(orvex_area_include_folder target folders out)
 endfunction()
 
 # The Qt and standard headers most units include, compiled once for the core and once for the
-# tests instead of parsed again for every unit (GCC; the fuzz build with clang parses them).
+# tests instead of parsed again for every unit (with GCC, and with clang in the fuzz build).
 set(ORVEX_PRECOMPILED_HEADERS <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList>
     <QMap> <QObject> <QString> <QStringList> <QVariant> <QWidget> <functional> <map> <memory>
     <optional> <string> <vector>)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     set(ORVEX_PRECOMPILE ON)
 endif()
 
