@@ -40,6 +40,17 @@ QString schemaTemplate(Connection& admin) {
     return name;
 }
 
+// A copy of the template's files takes half the time of one written through the server's log,
+// the default since PostgreSQL 15 (whose test servers run without fsync anyway).
+QString copyStrategy(Connection& admin) {
+    const int version =
+        admin.execute(QStringLiteral("SELECT current_setting('server_version_num') AS v"))
+            .rows.at(0)
+            .at(0)
+            .toInt();
+    return version >= 150000 ? QStringLiteral(" STRATEGY FILE_COPY") : QString();
+}
+
 }  // namespace
 
 QString TestDatabase::serverUri(const QString& database) {
@@ -63,7 +74,8 @@ TestDatabase::TestDatabase(Content content, const QString& user, Engine engine) 
             content == Content::Empty ? QStringLiteral("template0") : schemaTemplate(*admin_);
         serverName_ = QStringLiteral("orvex_test_%1_%2").arg(getpid()).arg(++counter);
         admin_->execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(serverName_));
-        admin_->execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(serverName_, source));
+        admin_->execute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2%3")
+                            .arg(serverName_, source, copyStrategy(*admin_)));
         fileName_ = serverDatabase(serverName_);
         connection_ = Connection::open(fileName_);
     } else {
