@@ -13,9 +13,10 @@ fail() {
 }
 
 # Waits until FILE holds TEXT, as long as process PID lives: true once the text is there, false
-# when the process ended first. (tail follows the file by inotify and ends with the process.)
+# when the process ended first. (tail follows the file by inotify and ends with the process; it
+# waits for a file the process has not opened yet, as a busy machine may start it late.)
 wait_for_text() {  # pid file text
-    grep -q -m1 -F "$3" < <(tail --pid="$1" -n +1 -f "$2")
+    grep -q -m1 -F "$3" < <(tail --pid="$1" -n +1 -F "$2" 2>/dev/null)
 }
 
 # The processes below PID, depth first.
