@@ -1056,7 +1056,12 @@ void PostgresBackend::commit() {
             for (pg_result* r : results) PQclear(r);
             throw DatabaseError("The transaction failed and was rolled back");
         }
-        keepAnswers(ahead, results);
+        // The transaction is committed whatever comes next: an answer that cannot be read is
+        // left to its read, which raises it then.
+        try {
+            keepAnswers(ahead, results);
+        } catch (const std::exception&) {
+        }
         return;
     }
     const Outgoing release =
