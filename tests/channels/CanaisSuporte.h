@@ -2,8 +2,8 @@
 // Helpers of the channel tests: waiting on the event loop, a free loopback port, and a
 // "Torfresma" conveyor that connects to the station and collects its replies.
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "tests/support/Aguarda.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTcpServer>
@@ -13,17 +13,6 @@
 #include <ostream>
 
 namespace orvex::test {
-
-// Runs the event loop until the condition holds or the limit passes.
-inline bool aguardaAte(const std::function<bool()>& condicao, int limiteMs = 15000) {
-    QElapsedTimer relogio;
-    relogio.start();
-    while (!condicao()) {
-        if (relogio.elapsed() > limiteMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 inline quint16 portaLivre() {
     QTcpServer s;

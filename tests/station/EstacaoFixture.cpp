@@ -3,23 +3,9 @@
 #include "database/DatabaseError.h"
 
 #include <QComboBox>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QKeyEvent>
-#include <QTimer>
 
 namespace orvex::test {
-
-bool aguardaAte(const std::function<bool()>& condicao, int limiteMs) {
-    const QDeadlineTimer limite(limiteMs);
-    while (!condicao()) {
-        if (limite.hasExpired()) return false;
-        QEventLoop espera;
-        QTimer::singleShot(5, &espera, &QEventLoop::quit);
-        espera.exec();
-    }
-    return true;
-}
 
 void pressionaTecla(QWidget* widget, int tecla) {
     QKeyEvent evento(QEvent::KeyPress, tecla, Qt::NoModifier);

@@ -3,6 +3,7 @@
 // monitor files of each test can be counted, and fakes for the reading thread's seams.
 
 #include "station/U_ProducaoAutomatizada.h"
+#include "tests/support/Aguarda.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QCoreApplication>
@@ -21,8 +22,6 @@
 
 namespace orvex::test {
 
-// Runs the event loop until the condition holds or the limit passes; whether it held.
-bool aguardaAte(const std::function<bool()>& condicao, int limiteMs = 5000);
 // Sends a key press to a widget, as the keyboard would.
 void pressionaTecla(QWidget* widget, int tecla);
 

@@ -3,6 +3,7 @@
 // station. Skipped when the run has no test server (ORVEX_TEST_SERVER).
 
 #include "tests/host/plant/PlantaSobCarga.h"
+#include "tests/support/Aguarda.h"
 #include "tests/support/EstacaoProcesso.h"
 #include "tests/support/TestDatabase.h"
 
@@ -80,10 +81,7 @@ protected:
                       p);
     }
 
-    static void processaEventos(const QDeadlineTimer& ate) {
-        while (!ate.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    }
+    static void processaEventos(const QDeadlineTimer& ate) { test::processaEventosAte(ate); }
 
     // Waits until the log holds this many rows (at most two minutes).
     bool aguardaLinhas(Connection& c, qint64 linhas) {

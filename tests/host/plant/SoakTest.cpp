@@ -11,6 +11,7 @@
 
 #include "database/Connection.h"
 #include "tests/host/plant/PlantaSobCarga.h"
+#include "tests/support/Aguarda.h"
 #include "tests/support/EstacaoProcesso.h"
 
 #include <QCoreApplication>
@@ -240,11 +241,7 @@ protected:
         }
     }
 
-    static void processaEventos(qint64 ms) {
-        const QDeadlineTimer fim(ms);
-        while (!fim.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    }
+    static void processaEventos(qint64 ms) { test::processaEventosAte(QDeadlineTimer(ms)); }
 
     // Waits until the log has taken no row for five seconds (at most a minute).
     void aguardaSilencio() {
