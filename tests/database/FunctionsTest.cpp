@@ -10,12 +10,12 @@ using namespace orvex;
 
 namespace {
 
-struct Case {
+struct FunctionCase {
     const char* expression;
     const char* expected;  // text form; "<null>" for null
 };
 
-class OracleFunctions : public ::testing::TestWithParam<Case> {
+class OracleFunctions : public ::testing::TestWithParam<FunctionCase> {
 protected:
     static test::TestDatabase& db() {
         static test::TestDatabase instance;
@@ -34,24 +34,28 @@ TEST_P(OracleFunctions, Evaluate) {
 INSTANTIATE_TEST_SUITE_P(
     Sqlite, OracleFunctions,
     ::testing::Values(
-        Case{"nvl(null, 3)", "3"}, Case{"nvl('', 'a')", "a"}, Case{"nvl(0, 3)", "0"},
-        Case{"nvl2(null, 1, 2)", "2"}, Case{"decode(null, null, 'n', 'x')", "n"},
-        Case{"decode(2, 1, 'a', 2, 'b', 'c')", "b"}, Case{"decode(5, 1, 'a')", "<null>"},
-        Case{"decode('0', '0', 'zero', 'other')", "zero"},
-        Case{"trunc('2026-12-15 13:40:00')", "2026-12-15 00:00:00"}, Case{"trunc(-2.7)", "-2"},
-        Case{"trunc(2.789, 2)", "2.78"}, Case{"to_char('2026-12-05 07:08:09', 'HH24:MI')", "07:08"},
-        Case{"to_char('2026-12-05 07:08:09', 'dd/mm/yyyy hh24:mi:ss')", "05/12/2026 07:08:09"},
-        Case{"to_char(123, '000000000')", " 000000123"},
-        Case{"to_char(1234.5, 'FM9G990D00', 'NLS_NUMERIC_CHARACTERS='',.''')", "1.234,50"},
-        Case{"to_char(0.5)", ".5"}, Case{"to_number(' 12.50 ')", "12.5"},
-        Case{"to_date('15/12/2026', 'DD/MM/YYYY')", "2026-12-15 00:00:00"},
-        Case{"lpad('7', 3, '0')", "007"}, Case{"lpad('12345', 3)", "123"},
-        Case{"rpad('ab', 4, '*')", "ab**"}, Case{"substr('abcdef', 0, 2)", "ab"},
-        Case{"substr('abcdef', -2)", "ef"}, Case{"substr('abc', 5)", "<null>"},
-        Case{"instr('a;b;c', ';', 1, 2)", "4"}, Case{"'a' || null || 'b'", "ab"},
-        Case{"upper('ímpar')", "ÍMPAR"}, Case{"greatest(1, 5, 3)", "5"},
-        Case{"least(1, null)", "<null>"}, Case{"mod(7, 0)", "7"},
-        Case{"case when 'A' like 'a%' then 1 else 0 end", "0"}));
+        FunctionCase{"nvl(null, 3)", "3"}, FunctionCase{"nvl('', 'a')", "a"},
+        FunctionCase{"nvl(0, 3)", "0"}, FunctionCase{"nvl2(null, 1, 2)", "2"},
+        FunctionCase{"decode(null, null, 'n', 'x')", "n"},
+        FunctionCase{"decode(2, 1, 'a', 2, 'b', 'c')", "b"},
+        FunctionCase{"decode(5, 1, 'a')", "<null>"},
+        FunctionCase{"decode('0', '0', 'zero', 'other')", "zero"},
+        FunctionCase{"trunc('2026-12-15 13:40:00')", "2026-12-15 00:00:00"},
+        FunctionCase{"trunc(-2.7)", "-2"}, FunctionCase{"trunc(2.789, 2)", "2.78"},
+        FunctionCase{"to_char('2026-12-05 07:08:09', 'HH24:MI')", "07:08"},
+        FunctionCase{"to_char('2026-12-05 07:08:09', 'dd/mm/yyyy hh24:mi:ss')",
+                     "05/12/2026 07:08:09"},
+        FunctionCase{"to_char(123, '000000000')", " 000000123"},
+        FunctionCase{"to_char(1234.5, 'FM9G990D00', 'NLS_NUMERIC_CHARACTERS='',.''')", "1.234,50"},
+        FunctionCase{"to_char(0.5)", ".5"}, FunctionCase{"to_number(' 12.50 ')", "12.5"},
+        FunctionCase{"to_date('15/12/2026', 'DD/MM/YYYY')", "2026-12-15 00:00:00"},
+        FunctionCase{"lpad('7', 3, '0')", "007"}, FunctionCase{"lpad('12345', 3)", "123"},
+        FunctionCase{"rpad('ab', 4, '*')", "ab**"}, FunctionCase{"substr('abcdef', 0, 2)", "ab"},
+        FunctionCase{"substr('abcdef', -2)", "ef"}, FunctionCase{"substr('abc', 5)", "<null>"},
+        FunctionCase{"instr('a;b;c', ';', 1, 2)", "4"}, FunctionCase{"'a' || null || 'b'", "ab"},
+        FunctionCase{"upper('ímpar')", "ÍMPAR"}, FunctionCase{"greatest(1, 5, 3)", "5"},
+        FunctionCase{"least(1, null)", "<null>"}, FunctionCase{"mod(7, 0)", "7"},
+        FunctionCase{"case when 'A' like 'a%' then 1 else 0 end", "0"}));
 
 // Bound values where the statement says little of their types: they act as the numbers (or
 // nulls) they are, as Oracle converts them.

@@ -48,6 +48,8 @@ foreach(src ${fuzz_sources})
     string(REGEX REPLACE "^fuzz_" "" target ${name})
     add_test(NAME fuzz.${target}
              COMMAND ${CMAKE_SOURCE_DIR}/scripts/fuzz --no-build --seconds 4 ${target})
+    # Each keeps a processor busy for its seconds: started early, it does not lengthen the run's
+    # end.
     set_tests_properties(fuzz.${target} PROPERTIES
-        ENVIRONMENT "ORVEX_BUILD_DIR=${CMAKE_BINARY_DIR}" TIMEOUT 300 LABELS fuzz)
+        ENVIRONMENT "ORVEX_BUILD_DIR=${CMAKE_BINARY_DIR}" TIMEOUT 300 LABELS fuzz COST 200)
 endforeach()

@@ -23,8 +23,6 @@
 
 namespace {
 
-const QString kHost = QStringLiteral(ORVEX_BIN_DIR "/orvex-host");
-
 // A free loopback port for the station's conveyor server.
 quint16 portaLivre() {
     QTcpServer servidor;
@@ -79,9 +77,10 @@ protected:
     // its conveyor.
     void iniciaEstacao() {
         estacao.setProcessChannelMode(QProcess::MergedChannels);
-        estacao.start(kHost, {"run", db.fileName(), "--user", db.connection().session().user,
-                              "--headless", "--line", "3", "--date",
-                              QDate::currentDate().toString("dd/MM/yyyy"), "--start"});
+        estacao.start(
+            orvex::test::programaHost(),
+            {"run", db.fileName(), "--user", db.connection().session().user, "--headless", "--line",
+             "3", "--date", QDate::currentDate().toString("dd/MM/yyyy"), "--start"});
         ASSERT_TRUE(aguardaLinha(
             estacao, [](const QString& l) { return l.startsWith("ERP Disponível"); }, saida))
             << saida.join('\n').toStdString();

@@ -28,8 +28,6 @@ namespace {
 
 using orvex::test::TestDatabase;
 
-const QString kHost = QStringLiteral(ORVEX_BIN_DIR "/orvex-host");
-
 using Result = orvex::test::HostResult;
 using orvex::test::runHost;
 
@@ -138,7 +136,7 @@ TEST_F(HostProgram, SigtermEndsAWindowWithAWarningOpen) {
     station.setProcessEnvironment(ambiente);
     station.setReadChannel(QProcess::StandardError);
     station.setWorkingDirectory(dir.path());
-    station.start(kHost, {"run", db, "--line", "4", "--start"});
+    station.start(orvex::test::programaHost(), {"run", db, "--line", "4", "--start"});
     ASSERT_NO_FATAL_FAILURE(aguardaNoErro(station, ".:: Advertência ::.: ERROR_9995"));
     ::kill(static_cast<pid_t>(station.processId()), SIGTERM);
     ASSERT_TRUE(station.waitForFinished(10000));
@@ -152,7 +150,7 @@ TEST_F(HostProgram, DemoStationOpensHeadlessAndClosesOnSigterm) {
     QProcess p;
     p.setReadChannel(QProcess::StandardError);
     p.setWorkingDirectory(dir.path());
-    p.start(kHost, {"run", db, "--headless"});
+    p.start(orvex::test::programaHost(), {"run", db, "--headless"});
     ASSERT_NO_FATAL_FAILURE(aguardaNoErro(p, "station library ready"));
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(30000));
@@ -214,9 +212,10 @@ protected:
                 p);
         }
         station.setWorkingDirectory(dir.path());
-        station.start(kHost, QStringList{"run", plant, "--headless", "--line", "3", "--date",
-                                         QDate::currentDate().toString("dd/MM/yyyy"), "--start"} +
-                                 extraArgs);
+        station.start(orvex::test::programaHost(),
+                      QStringList{"run", plant, "--headless", "--line", "3", "--date",
+                                  QDate::currentDate().toString("dd/MM/yyyy"), "--start"} +
+                          extraArgs);
         ASSERT_TRUE(waitForStatus([](const QString& l) { return l.startsWith("ERP Disponível"); }))
             << status.join('\n').toStdString();
         if (!conveyorSource.isNull()) {
@@ -429,7 +428,7 @@ TEST_F(HostProgram, APrinterPortWithoutSchemeIsRefusedAtStart) {
     QProcess station;
     station.setReadChannel(QProcess::StandardError);
     station.setWorkingDirectory(dir.path());
-    station.start(kHost, {"run", db, "--headless", "--line", "3", "--start"});
+    station.start(orvex::test::programaHost(), {"run", db, "--headless", "--line", "3", "--start"});
     ASSERT_NO_FATAL_FAILURE(aguardaNoErro(
         station,
         "Porta da impressora \"127.0.0.1:9\" inválida: uma impressora de rede é escrita "

@@ -115,7 +115,7 @@ TEST_F(SplitterOnTerminal, ClosingThePortForgetsAHalfPacket) {
 }
 
 // Framing rules on bytes fed directly.
-struct Framing {
+struct SplitterRule {
     const char* nome;
     const char* start;
     const char* stop;
@@ -123,7 +123,7 @@ struct Framing {
     QStringList expected;
 };
 
-class SplitterFraming : public testing::TestWithParam<Framing> {};
+class SplitterFraming : public testing::TestWithParam<SplitterRule> {};
 
 TEST_P(SplitterFraming, CutsThePackets) {
     PacketSplitter splitter;
@@ -137,11 +137,11 @@ TEST_P(SplitterFraming, CutsThePackets) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, SplitterFraming,
     testing::Values(
-        Framing{"StartStringSplitAcrossReads", "<<", ">>", {"xx<", "<AB>", ">"}, {"AB"}},
-        Framing{"StopOnly", "", "\r\n", {"12\r", "\n34\r\n5"}, {"12", "34"}},
-        Framing{"StartOnlyEndsAtTheNextStart", "#", "", {"#a#b", "#"}, {"a", "b"}},
-        Framing{"NeitherPassesChunks", "", "", {"abc", "de"}, {"abc", "de"}},
-        Framing{"Windows1252Text", "", "\n", {"P\xe7\x80\n"}, {QString::fromUtf8("Pç€")}}),
+        SplitterRule{"StartStringSplitAcrossReads", "<<", ">>", {"xx<", "<AB>", ">"}, {"AB"}},
+        SplitterRule{"StopOnly", "", "\r\n", {"12\r", "\n34\r\n5"}, {"12", "34"}},
+        SplitterRule{"StartOnlyEndsAtTheNextStart", "#", "", {"#a#b", "#"}, {"a", "b"}},
+        SplitterRule{"NeitherPassesChunks", "", "", {"abc", "de"}, {"abc", "de"}},
+        SplitterRule{"Windows1252Text", "", "\n", {"P\xe7\x80\n"}, {QString::fromUtf8("Pç€")}}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST(SplitterLimits, ChunkLongerThanAnyPacketIsRefused) {

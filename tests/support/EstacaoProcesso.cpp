@@ -17,7 +17,7 @@ quint16 portaLivre() {
 HostResult runHost(const QStringList& args, const QString& folder) {
     QProcess p;
     p.setWorkingDirectory(folder);
-    p.start(QStringLiteral(ORVEX_BIN_DIR "/orvex-host"), args);
+    p.start(programaHost(), args);
     if (!p.waitForFinished(60000)) {
         p.kill();
         p.waitForFinished(5000);
@@ -47,7 +47,7 @@ void EstacaoProcesso::lanca(int linha, const QStringList& opcoes) {
     saida_ += QStringLiteral("---- start\n");
     processo_.setProcessChannelMode(QProcess::MergedChannels);
     processo_.start(
-        QStringLiteral(ORVEX_BIN_DIR "/orvex-host"),
+        programaHost(),
         QStringList{QStringLiteral("run"), banco_, QStringLiteral("--headless"),
                     QStringLiteral("--line"), QString::number(linha), QStringLiteral("--date"),
                     QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")),

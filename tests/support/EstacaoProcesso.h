@@ -8,6 +8,14 @@
 
 namespace orvex::test {
 
+// This build's host program and the simulator of the given name ("printer", "torfresma_client").
+inline QString programaHost() {
+    return QStringLiteral(ORVEX_BIN_DIR "/orvex-host");
+}
+inline QString simulador(const QString& nome) {
+    return QStringLiteral(ORVEX_BIN_DIR "/sim-") + nome;
+}
+
 // A loopback port free at the time of the call.
 quint16 portaLivre();
 

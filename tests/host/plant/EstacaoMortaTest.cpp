@@ -28,11 +28,7 @@ namespace {
 constexpr int kLinha = 3;
 constexpr qlonglong kPrimeiraPreEtiqueta = 2000000001;
 
-int numeroDoAmbiente(const char* nome, int padrao) {
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue(nome, &ok);
-    return ok && n > 0 ? n : padrao;
-}
+using test::numeroDoAmbiente;
 
 int rodadas() {
     return numeroDoAmbiente("ORVEX_KILL_ROUNDS", 10);

@@ -24,13 +24,10 @@ using namespace orvex;
 
 namespace {
 
-constexpr qlonglong kPreEtiquetasAplipack = 4000000000;  // + the code's number
-constexpr int kPrimeiroCodigoAplipack = 100001;          // codes "P100001", ...
-constexpr qlonglong kPreEtiquetasTorfresma = 5000000001;
-
-QString sim(const QString& nome) {
-    return QStringLiteral(ORVEX_BIN_DIR "/sim-") + nome;
-}
+using test::kPreEtiquetasAplipack;
+using test::kPreEtiquetasTorfresma;
+using test::kPrimeiroCodigoAplipack;
+using test::simulador;
 
 qint64 numero(Connection& c, const QString& sql, const Params& p = {}) {
     const ResultSet rs = c.execute(sql, p);
@@ -158,12 +155,12 @@ TEST_F(PlantaNoServidor, TwoStationsRegisteringTheSameProductsAtOnce) {
                                QStringLiteral("--count"), QString::number(kCaixas)};
     QProcess aplipack, torfresma;
     aplipack.start(
-        sim(QStringLiteral("aplipack_server")),
+        simulador(QStringLiteral("aplipack_server")),
         QStringList{QStringLiteral("--port"), QString::number(portaAplipack),
                     QStringLiteral("--first"), QString::number(kPrimeiroCodigoAplipack)} +
             ritmo);
     torfresma.start(
-        sim(QStringLiteral("torfresma_client")),
+        simulador(QStringLiteral("torfresma_client")),
         QStringList{QStringLiteral("--port"), QString::number(portaTorfresma),
                     QStringLiteral("--first"), QString::number(kPreEtiquetasTorfresma)} +
             ritmo);

@@ -6,6 +6,12 @@
 
 namespace orvex::test {
 
+int numeroDoAmbiente(const char* nome, int padrao) {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue(nome, &ok);
+    return ok && n > 0 ? n : padrao;
+}
+
 void ligaLinhaNaPorta(Connection& c, int linha, quint16 porta) {
     Params p;
     p[QStringLiteral("linha")] = linha;

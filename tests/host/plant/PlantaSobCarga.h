@@ -16,6 +16,14 @@
 
 namespace orvex::test {
 
+// The pre-labels a run under load makes for the boxes of the "Aplipack" and "Torfresma" lines.
+constexpr qlonglong kPreEtiquetasAplipack = 4000000000;  // + the code's number
+constexpr int kPrimeiroCodigoAplipack = 100001;          // codes "P100001", ...
+constexpr qlonglong kPreEtiquetasTorfresma = 5000000001;
+
+// A positive whole number from the environment variable, or the default.
+int numeroDoAmbiente(const char* nome, int padrao);
+
 // The conveyor line (2 "Aplipack", 3 "Torfresma") reaches its conveyor on this loopback port.
 void ligaLinhaNaPorta(Connection& c, int linha, quint16 porta);
 // No order item closes, whatever the number of boxes.

@@ -23,7 +23,7 @@ using namespace orvex;
 
 namespace {
 
-constexpr int kLine = 3;
+constexpr int kLinhaTls = 3;
 constexpr qlonglong kPreLabel = 5000000001;
 
 class ServerOverTls : public ::testing::Test {
@@ -116,7 +116,7 @@ protected:
         host.setProcessEnvironment(environment);
         host.start(QStringLiteral(ORVEX_BIN_DIR "/orvex-host"),
                    {QStringLiteral("run"), database, QStringLiteral("--headless"),
-                    QStringLiteral("--line"), QString::number(kLine), QStringLiteral("--date"),
+                    QStringLiteral("--line"), QString::number(kLinhaTls), QStringLiteral("--date"),
                     QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")),
                     QStringLiteral("--start")});
         if (!host.waitForFinished(60000)) {
@@ -155,13 +155,13 @@ TEST_F(ServerOverTls, StationRegistersABoxOverVerifiedTls) {
     EXPECT_EQ(own.rows[0][0], Value(1)) << "the test's own session is not TLS";
     {
         Transaction t(*c);
-        test::ligaLinhaNaPorta(*c, kLine, port);
-        test::inserePreEtiqueta(*c, kPreLabel, kLine, test::produtoDaPreEtiqueta(kPreLabel));
+        test::ligaLinhaNaPorta(*c, kLinhaTls, port);
+        test::inserePreEtiqueta(*c, kPreLabel, kLinhaTls, test::produtoDaPreEtiqueta(kPreLabel));
         t.commit();
     }
 
     test::EstacaoProcesso station(database);
-    ASSERT_TRUE(station.inicia(kLine)) << station.saida().toStdString();
+    ASSERT_TRUE(station.inicia(kLinhaTls)) << station.saida().toStdString();
     test::Esteira conveyor;
     ASSERT_TRUE(conveyor.conecta(port));
     ASSERT_TRUE(conveyor.envia(test::caixaTorfresma(kPreLabel)));

@@ -32,21 +32,13 @@ using namespace orvex;
 
 namespace {
 
-int numeroDoAmbiente(const char* nome, int padrao) {
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue(nome, &ok);
-    return ok && n > 0 ? n : padrao;
-}
-
 // Each line's boxes have pre-labels of their own, made for the run.
+using test::kPreEtiquetasAplipack;
+using test::kPreEtiquetasTorfresma;
+using test::kPrimeiroCodigoAplipack;
+using test::numeroDoAmbiente;
+using test::simulador;
 constexpr qlonglong kPreEtiquetasSerial = 3000000001;
-constexpr qlonglong kPreEtiquetasAplipack = 4000000000;  // + the code's number
-constexpr int kPrimeiroCodigoAplipack = 100001;          // codes "P100001", ...
-constexpr qlonglong kPreEtiquetasTorfresma = 5000000001;
-
-QString sim(const QString& nome) {
-    return QStringLiteral(ORVEX_BIN_DIR "/sim-") + nome;
-}
 
 // Resident memory of a process in kB, 0 when it is gone.
 qint64 memoriaResidente(qint64 pid) {
@@ -144,7 +136,7 @@ protected:
     std::unique_ptr<QProcess> simuladorSerial(const QString& nome, const QStringList& opcoes,
                                               const QString& link) {
         auto p = std::make_unique<QProcess>();
-        p->start(sim(nome), opcoes);
+        p->start(simulador(nome), opcoes);
         if (!p->waitForReadyRead(10000)) return nullptr;
         const QString porta = QString::fromLocal8Bit(p->readLine()).trimmed();
         QFile::remove(dir.filePath(link));
@@ -158,7 +150,8 @@ protected:
         auto p = std::make_unique<QProcess>();
         const bool aplipack = id == 2;
         p->start(
-            sim(aplipack ? QStringLiteral("aplipack_server") : QStringLiteral("torfresma_client")),
+            simulador(aplipack ? QStringLiteral("aplipack_server")
+                               : QStringLiteral("torfresma_client")),
             {QStringLiteral("--port"), QString::number(aplipack ? portaAplipack : portaTorfresma),
              QStringLiteral("--every"), QString::number(intervalo), QStringLiteral("--first"),
              QString::number(aplipack ? kPrimeiroCodigoAplipack : kPreEtiquetasTorfresma),
