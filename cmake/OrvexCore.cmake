@@ -65,6 +65,12 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     set(ORVEX_PRECOMPILE ON)
 endif()
 
+# Every target compiles its sources a few at a time in one unit: the templates and inline code
+# they share are compiled once per group, which halves the build. A name private to a source file
+# must therefore be unique among the files of its target. ORVEX_UNITY=OFF compiles file by file.
+option(ORVEX_UNITY "Compile each target's sources in groups of a few files" ON)
+set(CMAKE_UNITY_BUILD ${ORVEX_UNITY})
+
 # The areas that `wanted` need: those areas and every area they use, lowest first.
 function(orvex_areas_for wanted out)
     set(areas)

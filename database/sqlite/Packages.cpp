@@ -15,10 +15,6 @@ namespace {
 
 using Args = std::vector<Value>;
 
-bool isNullish(const Value& v) {
-    return v.isVoid() || (v.type() == Value::Type::Text && v.toString().isEmpty());
-}
-
 // First column of the first row, Null when there is none.
 Value scalar(Connection& c, const QString& sql, const Params& p = {}) {
     const ResultSet rs = c.execute(sql, p);
@@ -71,7 +67,8 @@ Value pesoBrutoProduto(SqlFunctionContext& c, const Args& a) {
     const ResultSet rs = c.connection.execute(
         "select nvl(p.quantidade_embalagem, 0), nvl(p.embalagem_coletiva, 0), "
         "nvl(p.embalagem_individual, 0), nvl(e.peso, 0) "
-        "from orvex_ven.produto p left join orvex_ven.embalagem e on e.id_embalagem = p.id_embalagem "
+        "from orvex_ven.produto p left join orvex_ven.embalagem e on e.id_embalagem = "
+        "p.id_embalagem "
         "where p.sequencial_produto = :seq",
         params({{"seq", a[0]}}));
     if (rs.rows.empty()) return Value::null();
@@ -79,7 +76,8 @@ Value pesoBrutoProduto(SqlFunctionContext& c, const Args& a) {
     const double volumes = a[3].toDouble() > 0 ? a[3].toDouble() : 1;
     const double pieces = a[2].toDouble() > 0 ? a[2].toDouble() : r[0].toDouble();
     const double box = a[4].toDouble() > 0 ? a[4].toDouble() : r[3].toDouble();
-    const double gross = a[1].toDouble() + volumes * (box + r[1].toDouble()) + pieces * r[2].toDouble();
+    const double gross =
+        a[1].toDouble() + volumes * (box + r[1].toDouble()) + pieces * r[2].toDouble();
     return Value(std::round(gross * 1000.0) / 1000.0);
 }
 
@@ -159,12 +157,23 @@ Value etiquetaLote(SqlFunctionContext&, const Args& a) {
 // --- ORVEX_PCP.PKG_CONTA_CORRENTE_LOTE
 
 Value incluirContaCorrente(SqlFunctionContext& c, const Args& a) {
-    static const char* const names[] = {
-        "id_lote_entrada",      "id_nota_fiscal",     "id_item_nota_fiscal", "id_romaneio",
-        "id_item_romaneio",     "id_pallet",          "sequencial_produto",  "codigo_almoxarifado",
-        "numero_caixa",         "data_movimento",     "peso",                "id_lote_entrada_origem",
-        "tipo_movimento",       "especie_movimento",  "observacao",          "entrada_saida",
-        "quantidade"};
+    static const char* const names[] = {"id_lote_entrada",
+                                        "id_nota_fiscal",
+                                        "id_item_nota_fiscal",
+                                        "id_romaneio",
+                                        "id_item_romaneio",
+                                        "id_pallet",
+                                        "sequencial_produto",
+                                        "codigo_almoxarifado",
+                                        "numero_caixa",
+                                        "data_movimento",
+                                        "peso",
+                                        "id_lote_entrada_origem",
+                                        "tipo_movimento",
+                                        "especie_movimento",
+                                        "observacao",
+                                        "entrada_saida",
+                                        "quantidade"};
     Params p;
     QStringList columns, values;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -198,11 +207,14 @@ Value setarPortaSerialBalanca(SqlFunctionContext& c, const Args& a) {
 // recording writes nothing and clearing empties it.
 
 Value noPendingInconsistencies(SqlFunctionContext& c, const Args&) {
-    c.session.packageVariables.remove(QStringLiteral("orvex_fis.pkg_inconsistencia_contabil.pendentes"));
+    c.session.packageVariables.remove(
+        QStringLiteral("orvex_fis.pkg_inconsistencia_contabil.pendentes"));
     return Value::null();
 }
 
-Value doNothing(SqlFunctionContext&, const Args&) { return Value::null(); }
+Value doNothing(SqlFunctionContext&, const Args&) {
+    return Value::null();
+}
 
 }  // namespace
 
@@ -222,7 +234,8 @@ void registerPackageBodies(SqliteBackend& b) {
     b.registerFunction("orvex_pcp__pkg_conta_corrente_lote__incluir", 17, incluirContaCorrente);
     b.registerFunction("orvex_pcp__pkg_parametro_balanca_item__setar_porta_serial_balanca", 2,
                        setarPortaSerialBalanca);
-    b.registerFunction("orvex_fis__pkg_inconsistencia_contabil__grava_inconsistencia", 0, doNothing);
+    b.registerFunction("orvex_fis__pkg_inconsistencia_contabil__grava_inconsistencia", 0,
+                       doNothing);
     b.registerFunction("orvex_fis__pkg_inconsistencia_contabil__zera_inconsistencia", 0,
                        noPendingInconsistencies);
 }

@@ -14,9 +14,6 @@ namespace {
 
 using Args = std::vector<Value>;
 
-// Oracle treats an empty text as no value.
-bool isNullish(const Value& v) { return v.isVoid() || (v.type() == Value::Type::Text && v.toString().isEmpty()); }
-
 std::optional<double> asNumber(const Value& v) {
     if (v.isNumber() || v.type() == Value::Type::Bool) return v.toDouble();
     if (v.type() == Value::Type::Text) {
@@ -43,7 +40,9 @@ Value number(double d) {
     return Value(d);
 }
 
-Value dateValue(const QDateTime& dt) { return Value(Value::dateTimeToSql(dt)); }
+Value dateValue(const QDateTime& dt) {
+    return Value(Value::dateTimeToSql(dt));
+}
 
 // Equality with Oracle's DECODE rule: two nulls match; numbers compare as numbers.
 bool decodeEquals(const Value& a, const Value& b) {
@@ -136,9 +135,8 @@ Value instrValue(const Args& a) {
 }  // namespace
 
 void registerOracleFunctions(SqliteBackend& b) {
-    b.registerFunction("nvl", 2, [](SqlFunctionContext&, const Args& a) {
-        return isNullish(a[0]) ? a[1] : a[0];
-    });
+    b.registerFunction(
+        "nvl", 2, [](SqlFunctionContext&, const Args& a) { return isNullish(a[0]) ? a[1] : a[0]; });
     b.registerFunction("nvl2", 3, [](SqlFunctionContext&, const Args& a) {
         return isNullish(a[0]) ? a[2] : a[1];
     });
@@ -150,9 +148,11 @@ void registerOracleFunctions(SqliteBackend& b) {
         return i < a.size() ? a[i] : Value::null();
     });
     for (int n : {1, 2})
-        b.registerFunction("trunc", n, [](SqlFunctionContext&, const Args& a) { return truncValue(a); });
+        b.registerFunction("trunc", n,
+                           [](SqlFunctionContext&, const Args& a) { return truncValue(a); });
     for (int n : {1, 2, 3})
-        b.registerFunction("to_char", n, [](SqlFunctionContext&, const Args& a) { return toChar(a); });
+        b.registerFunction("to_char", n,
+                           [](SqlFunctionContext&, const Args& a) { return toChar(a); });
     for (int n : {1, 2})
         b.registerFunction("to_date", n, [](SqlFunctionContext&, const Args& a) {
             if (isNullish(a[0])) return Value::null();
@@ -163,7 +163,9 @@ void registerOracleFunctions(SqliteBackend& b) {
                 return dateValue(dt);
             }
             const auto dt = oracle::parseDate(a[0].toString(), a[1].toString());
-            if (!dt) throw DatabaseError("to_date: '" + a[0].toString() + "' does not match " + a[1].toString());
+            if (!dt)
+                throw DatabaseError("to_date: '" + a[0].toString() + "' does not match " +
+                                    a[1].toString());
             return dateValue(*dt);
         });
     b.registerFunction("to_number", 1, [](SqlFunctionContext&, const Args& a) {
@@ -181,9 +183,11 @@ void registerOracleFunctions(SqliteBackend& b) {
         });
     }
     for (int n : {2, 3})
-        b.registerFunction("substr", n, [](SqlFunctionContext&, const Args& a) { return substrValue(a); });
+        b.registerFunction("substr", n,
+                           [](SqlFunctionContext&, const Args& a) { return substrValue(a); });
     for (int n : {2, 3, 4})
-        b.registerFunction("instr", n, [](SqlFunctionContext&, const Args& a) { return instrValue(a); });
+        b.registerFunction("instr", n,
+                           [](SqlFunctionContext&, const Args& a) { return instrValue(a); });
     // Locale-aware case mapping: "ímpar" upper-cases to "ÍMPAR".
     b.registerFunction("upper", 1, [](SqlFunctionContext&, const Args& a) {
         return isNullish(a[0]) ? Value::null() : Value(a[0].toString().toUpper());
@@ -218,9 +222,8 @@ void registerOracleFunctions(SqliteBackend& b) {
     b.registerFunction("orvex_sysdate", 0, [](SqlFunctionContext& c, const Args&) {
         return dateValue(c.session.clock ? c.session.clock() : QDateTime::currentDateTime());
     });
-    b.registerFunction("orvex_user", 0, [](SqlFunctionContext& c, const Args&) {
-        return Value(c.session.user);
-    });
+    b.registerFunction("orvex_user", 0,
+                       [](SqlFunctionContext& c, const Args&) { return Value(c.session.user); });
     b.registerFunction("orvex_nextval", 1, [](SqlFunctionContext& c, const Args& a) {
         Params p;
         p["name"] = a[0].toString().toLower();
@@ -234,9 +237,11 @@ void registerOracleFunctions(SqliteBackend& b) {
         return Value(v);
     });
     b.registerFunction("orvex_currval", 1, [](SqlFunctionContext& c, const Args& a) {
-        const auto it = c.session.packageVariables.constFind("currval:" + a[0].toString().toLower());
+        const auto it =
+            c.session.packageVariables.constFind("currval:" + a[0].toString().toLower());
         if (it == c.session.packageVariables.constEnd())
-            throw DatabaseError("sequence " + a[0].toString() + " has no current value in this session");
+            throw DatabaseError("sequence " + a[0].toString() +
+                                " has no current value in this session");
         return *it;
     });
     b.registerFunction("orvex_set_var", 2, [](SqlFunctionContext& c, const Args& a) {
