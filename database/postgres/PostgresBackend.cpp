@@ -949,8 +949,13 @@ void PostgresBackend::keepAnswers(const std::vector<Ahead>& ahead,
         pg_result* r = guards[first + i].release();
         if (!r) continue;
         const Ahead& a = ahead[i];
-        prefetched_.push_back(
-            {a.key, resultOf(r, *a.statement, a.read->params, a.rows), a.read->keptAcrossWrites});
+        try {
+            prefetched_.push_back({a.key, resultOf(r, *a.statement, a.read->params, a.rows),
+                                   a.read->keptAcrossWrites});
+        } catch (const std::exception&) {
+            // An answer that cannot be converted is not kept: its read runs when it is asked
+            // for, and raises then.
+        }
     }
 }
 
@@ -1056,12 +1061,7 @@ void PostgresBackend::commit() {
             for (pg_result* r : results) PQclear(r);
             throw DatabaseError("The transaction failed and was rolled back");
         }
-        // The transaction is committed whatever comes next: an answer that cannot be read is
-        // left to its read, which raises it then.
-        try {
-            keepAnswers(ahead, results);
-        } catch (const std::exception&) {
-        }
+        keepAnswers(ahead, results);
         return;
     }
     const Outgoing release =

@@ -57,7 +57,7 @@ bool hasProgram(const QString& name) {
 // ---- the monitor
 
 MonitorProcess::MonitorProcess(const QString& database) {
-    process_.start(QStringLiteral(ORVEX_BIN_DIR "/orvex-host"),
+    process_.start(test::programaHost(),
                    {QStringLiteral("monitor"), database, QStringLiteral("--listen"),
                     QStringLiteral("127.0.0.1:0")});
     static const QRegularExpression served(QStringLiteral("plant view at http://[^:]+:(\\d+)/"));

@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 
 #include "tests/peripherals/PeripheralSupport.h"
+#include "tests/support/EstacaoProcesso.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ namespace {
 class Simulator {
 public:
     Simulator(const QString& name, const QStringList& arguments) {
-        process_.start(QStringLiteral(ORVEX_BIN_DIR "/sim-") + name, arguments);
+        process_.start(orvex::test::simulador(name), arguments);
         process_.waitForStarted(5000);
     }
     ~Simulator() {

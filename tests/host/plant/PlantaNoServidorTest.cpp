@@ -78,8 +78,6 @@ protected:
                       p);
     }
 
-    static void processaEventos(const QDeadlineTimer& ate) { test::processaEventosAte(ate); }
-
     // Waits until the log holds this many rows (at most two minutes).
     bool aguardaLinhas(Connection& c, qint64 linhas) {
         const QDeadlineTimer limite(120000);
@@ -87,7 +85,7 @@ protected:
             if (numero(c, QStringLiteral("select count(*) from orvex_pcp.producao_automatica")) >=
                 linhas)
                 return true;
-            processaEventos(QDeadlineTimer(500));
+            test::processaEventosAte(QDeadlineTimer(500));
         }
         return false;
     }
@@ -233,7 +231,7 @@ TEST_F(PlantaNoServidor, ServerGoingAwayMidRun) {
         const qlonglong pre = proxima++;
         EXPECT_TRUE(esteira.envia(test::caixaTorfresma(pre)));
         if (mataAposMs >= 0) {
-            processaEventos(QDeadlineTimer(mataAposMs));
+            test::processaEventosAte(QDeadlineTimer(mataAposMs));
             terminaSessoes(*admin);
         }
         const QString resposta = esteira.resposta(QDeadlineTimer(60000));
@@ -272,7 +270,7 @@ TEST_F(PlantaNoServidor, ServerGoingAwayMidRun) {
                     resposta ==
                         QStringLiteral("400: ERROR_9999: Erro geral: banco de dados indisponível"))
             << resposta.toStdString();
-        if (!resposta.startsWith(u"200")) processaEventos(QDeadlineTimer(1000));
+        if (!resposta.startsWith(u"200")) test::processaEventosAte(QDeadlineTimer(1000));
     }
     EXPECT_EQ(resposta, QStringLiteral("200: Transação OK")) << estacao.saida().toStdString();
     aprovadas << QString::number(esperando);

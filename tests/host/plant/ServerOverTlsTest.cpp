@@ -114,7 +114,7 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         host.setProcessEnvironment(environment);
-        host.start(QStringLiteral(ORVEX_BIN_DIR "/orvex-host"),
+        host.start(test::programaHost(),
                    {QStringLiteral("run"), database, QStringLiteral("--headless"),
                     QStringLiteral("--line"), QString::number(kLinhaTls), QStringLiteral("--date"),
                     QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")),

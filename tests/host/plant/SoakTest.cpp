@@ -216,11 +216,11 @@ protected:
                                  [this, serialLinha] { leCodigoSerial(*serialLinha); });
                 serial.start(intervaloSerial);
             }
-        processaEventos(static_cast<qint64>(minutos) * 60000);
+        test::processaEventosAte(QDeadlineTimer(static_cast<qint64>(minutos) * 60000));
         // No more bar-code reads; what the simulators hold reaches the stations before they stop,
         // and the scale weighs until the stations have finished every box they hold.
         serial.stop();
-        processaEventos(3000);
+        test::processaEventosAte(QDeadlineTimer(3000));
         for (auto& l : linhas) {
             if (l->id != 1) l->leSimulador();
             l->esteira->terminate();
@@ -234,8 +234,6 @@ protected:
         }
     }
 
-    static void processaEventos(qint64 ms) { test::processaEventosAte(QDeadlineTimer(ms)); }
-
     // Waits until the log has taken no row for five seconds (at most a minute).
     void aguardaSilencio() {
         auto c = Connection::openSqlite(banco());
@@ -244,7 +242,7 @@ protected:
         parado.start();
         const QDeadlineTimer limite(60000);
         while (!limite.hasExpired() && parado.elapsed() < 5000) {
-            processaEventos(500);
+            test::processaEventosAte(QDeadlineTimer(500));
             const qint64 agora =
                 c->execute(QStringLiteral("select count(*) from orvex_pcp.producao_automatica"))
                     .rows.front()
